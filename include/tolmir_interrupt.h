@@ -1,0 +1,21 @@
+/* Interrupt service: the replaceable detection of user interrupts. */
+#ifndef TOLMIR_INTERRUPT_H
+#define TOLMIR_INTERRUPT_H
+
+#include "tolmir_config.h"
+
+TOLMIR_BEGIN_C
+
+typedef struct Interrupt_Interface {
+  void *data;
+  void (*set)(void *data);     /* arms detection at the start of a solve */
+  void (*restore)(void *data); /* disarms it at the end */
+  int (*check)(void *data);    /* nonzero once an interrupt was received */
+} Interrupt_Interface;
+
+TOLMIR_API void Interrupt_SetInterface(Interrupt_Interface *iface);
+TOLMIR_API Interrupt_Interface *Interrupt_Default(void);
+
+TOLMIR_END_C
+
+#endif
