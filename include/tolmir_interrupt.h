@@ -6,6 +6,8 @@
 
 TOLMIR_BEGIN_C
 
+/* The detection of user interrupts; data is the only argument of every
+   member, and all three are required. */
 typedef struct Interrupt_Interface {
   void *data;
   void (*set)(void *data);     /* arms detection at the start of a solve */
@@ -13,7 +15,11 @@ typedef struct Interrupt_Interface {
   int (*check)(void *data);    /* nonzero once an interrupt was received */
 } Interrupt_Interface;
 
+/* Installs the record by pointer (it must outlive its installation); null or
+   a null member is a fatal misuse. */
 TOLMIR_API void Interrupt_SetInterface(Interrupt_Interface *iface);
+/* Installs the built-in record, which catches the interrupt signal during a
+   solve and counts it, and returns it. */
 TOLMIR_API Interrupt_Interface *Interrupt_Default(void);
 
 TOLMIR_END_C

@@ -40,12 +40,21 @@ typedef struct Options {
   int count;
 } Options;
 
+/* A new set (room for 10 groups) holding the basis and presolve groups.
+   Values are not set by it: call Options_Default.  The caller owns the set
+   and releases it with Options_Destroy, which leaves the values as they are. */
 TOLMIR_API Options *Options_Create(void);
 TOLMIR_API void Options_Destroy(Options *options);
+/* Appends a group; the set does not own it.  Null arguments or a group
+   without setDefaults are a fatal misuse. */
 TOLMIR_API void Options_Add(Options *options, OptionTable *table);
+/* Stores the defaults of the general options and of every listed group. */
 TOLMIR_API void Options_Default(Options *options);
 
-/* Typed calls: 0 set, 2 no such option, 3 wrong type. */
+/* Typed calls by name (any case; each '_'-separated word may be cut to its
+   first three characters).  Setters return 0 set, 2 no such option, 3 the
+   option is of another type; Options_SetBoolean stores any nonzero value as
+   1.  Getters return the field of their type, 0 when there is no option. */
 TOLMIR_API int Options_SetBoolean(Options *options, const char *name, int value);
 TOLMIR_API int Options_SetInt(Options *options, const char *name, int value);
 TOLMIR_API int Options_SetDouble(Options *options, const char *name, double value);
@@ -61,6 +70,10 @@ TOLMIR_API int Options_Set(Options *options, const char *line);
 TOLMIR_API int Options_Read(Options *options, const char *fileName);
 /* Lists the current value of every listed option. */
 TOLMIR_API void Options_Display(Options *options);
+
+/* Appends the presolve option group to the set (Options_Create does this for
+   every set it makes, right after the basis group). */
+TOLMIR_API void Presolve_AddOptions(Options *options);
 
 TOLMIR_END_C
 

@@ -7,6 +7,8 @@ packages=(
   g++ make cmake pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libblas-dev
+  locales
+  libumfpack5
 )
 
 missing=()

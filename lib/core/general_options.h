@@ -64,6 +64,10 @@ enum GeneralOptionIndex {
 
 extern Option GeneralOptions[GENERAL_OPTION_COUNT];
 
+/* Stores the defaults of every general entry and nothing else (no side
+   effect, no hook).  Options_Default calls it before the tables' defaults. */
+void GeneralOptions_SetDefaults(void);
+
 /* The project's one rule for option values that are sizes, frequencies or
    history lengths: a value below 1 is used as 1, so nothing divides by zero
    or indexes nothing. */

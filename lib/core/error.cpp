@@ -1,0 +1,97 @@
+// Error service: the one place through which the library reports an
+// unrecoverable failure (Error), a warning (Warning) and a misuse of its own
+// programming interface (Fatal).
+#include "core/error.h"
+
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include "core/general_options.h"
+#include "tolmir_output.h"
+
+// Size of the message buffer of each call; longer messages are cut at 1023
+// characters.
+enum { ERROR_BUFFER_SIZE = 1024 };
+
+// The built-in record: no callbacks.
+static Error_Interface errorDefault = {NULL, NULL, NULL};
+static Error_Interface *errorCurrent = &errorDefault;
+
+// Formats format and its values into buffer (ERROR_BUFFER_SIZE bytes); a null
+// format gives the empty message.
+static void FormatMessage(char *buffer, const char *format, va_list args) {
+  buffer[0] = '\0';
+  if (format != NULL) {
+    vsnprintf(buffer, ERROR_BUFFER_SIZE, format, args);
+  }
+}
+
+// Installs iface by pointer; the caller keeps it valid while installed.  The
+// members are not tested.  A null pointer is a fatal misuse.
+extern "C" void Error_SetInterface(Error_Interface *iface) {
+  if (iface == NULL) {
+    Fatal(TOLMIR_INTERNAL_FORMAT, "Error", 113, "SetInterface", "null argument");
+  }
+  errorCurrent = iface;
+}
+
+// Installs the built-in record and returns it.
+extern "C" Error_Interface *Error_Default(void) {
+  errorCurrent = &errorDefault;
+  return errorCurrent;
+}
+
+// Prints "  ** WARNING **" and the message on the status stream (and on the
+// log when output_warnings is yes), then tells the warning callback.
+extern "C" void Warning(const char *format, ...) {
+  char message[ERROR_BUFFER_SIZE];
+  va_list args;
+  va_start(args, format);
+  FormatMessage(message, format, args);
+  va_end(args);
+
+  int mode = OUTPUT_STATUS;
+  if (GeneralOptions[OPT_OUTPUT_WARNINGS].boolValue == 1) mode |= OUTPUT_LOG;
+  Output_Printf(mode, "  ** WARNING **\n");
+  Output_Printf(mode, "%s", message);
+
+  Error_Interface *iface = errorCurrent;
+  if (iface != NULL && iface->warning != NULL) iface->warning(iface->data, message);
+}
+
+// Prints "  ** SOLVER ERROR **" and the message on the status and listing
+// streams (and on the log when output_errors is yes), tells the error callback
+// (which may leave by a non-local exit) and ends the process with status -1.
+extern "C" void Error(const char *format, ...) {
+  char message[ERROR_BUFFER_SIZE];
+  va_list args;
+  va_start(args, format);
+  FormatMessage(message, format, args);
+  va_end(args);
+
+  int mode = OUTPUT_STATUS | OUTPUT_LISTING;
+  if (GeneralOptions[OPT_OUTPUT_ERRORS].boolValue == 1) mode |= OUTPUT_LOG;
+  Output_Printf(mode, "  ** SOLVER ERROR **\n");
+  Output_Printf(mode, "%s", message);
+
+  Error_Interface *iface = errorCurrent;
+  if (iface != NULL && iface->error != NULL) iface->error(iface->data, message);
+  exit(-1);
+}
+
+// Writes "  ** FATAL ERROR **" and the message to the standard error stream,
+// bypassing the output service and the error callbacks, and ends the process
+// with status -1.
+extern "C" void Fatal(const char *format, ...) {
+  char message[ERROR_BUFFER_SIZE];
+  va_list args;
+  va_start(args, format);
+  FormatMessage(message, format, args);
+  va_end(args);
+
+  fprintf(stderr, "  ** FATAL ERROR **\n");
+  fprintf(stderr, "%s", message);
+  fflush(stderr);
+  exit(-1);
+}

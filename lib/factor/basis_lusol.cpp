@@ -1,0 +1,470 @@
+// The LUSOL basis method over the sparse LU kernels.
+#include "factor/basis_lusol.h"
+
+#include <math.h>
+#include <stdint.h>
+#include <string.h>
+
+#include "tolmir_error.h"
+#include "tolmir_memory.h"
+#include "tolmir_output.h"
+#include "core/dense_vector.h"
+#include "core/idense_vector.h"
+#include "core/memory.h"
+#include "core/sparse_matrix.h"
+#include "factor/basis_options.h"
+
+namespace {
+
+Basis_Interface lusolInterface = {LUSOL_Create, LUSOL_Destroy,     LUSOL_Size,
+                                  LUSOL_Factor, LUSOL_Replace,     LUSOL_Solve,
+                                  LUSOL_SolveT, LUSOL_NumSingular, LUSOL_GetSingular,
+                                  nullptr};
+
+// Status of a factorization or update after the kernel's inform.
+enum { STATUS_OK = 0, STATUS_SINGULAR = 3, STATUS_STORAGE = 4 };
+
+inline LUSOL_Method *Object(void *object) { return static_cast<LUSOL_Method *>(object); }
+inline int &Luparm(LUSOL_Method *lu, int i) { return lu->luparm[i - 1]; }
+inline double &Parmlu(LUSOL_Method *lu, int i) { return lu->parmlu[i - 1]; }
+inline double DoubleOption(int index) { return BasisOptions[index].doubleValue; }
+
+// Mode of the update and storage messages: status, plus the log on request.
+inline int UpdateMode() { return BasisOptions[OPT_OUTPUT_FACTORIZATION_UPDATES].boolValue ? 3 : 2; }
+
+// A storage length computed in doubles, truncated toward zero and clamped
+// into 1 .. LUSOL_MAX_LENA (a NaN counts as the lower end), so that no
+// option value can overflow it.
+int ClampLength(double length) {
+  if (!(length >= 1.0)) return 1;
+  if (length >= static_cast<double>(LUSOL_MAX_LENA)) return LUSOL_MAX_LENA;
+  return static_cast<int>(trunc(length));
+}
+
+// The elbow room actually used: negative values (and NaN) count as 0; the
+// upper end is taken care of by ClampLength.
+double Elbowroom() {
+  double e = DoubleOption(OPT_FACTORIZATION_ELBOWROOM);
+  return e >= 0.0 ? e : 0.0;
+}
+
+// Storage length for (m, n, nnz) used by create and size.
+int InitialLength(int m, int n, int nnz) {
+  double byEntries = trunc((1.0 + Elbowroom()) * static_cast<double>(nnz));
+  double byVectors = DoubleOption(OPT_FACTORIZATION_VECTORROOM) * static_cast<double>(m > n ? m : n);
+  return ClampLength(fmax(byEntries, byVectors));
+}
+
+int *IntArray(int count) { return static_cast<int *>(Memory_AllocateArray(count, sizeof(int))); }
+double *DoubleArray(int count) {
+  return static_cast<double *>(Memory_AllocateArray(count, sizeof(double)));
+}
+
+void AllocateRowArrays(LUSOL_Method *lu) {
+  lu->lenr = IntArray(lu->maxM);
+  lu->locr = IntArray(lu->maxM);
+  lu->ip = IntArray(lu->maxM);
+  lu->iqloc = IntArray(lu->maxM);
+  lu->ipinv = IntArray(lu->maxM);
+  lu->v = DoubleArray(lu->maxM);
+}
+
+void FreeRowArrays(LUSOL_Method *lu) {
+  Memory_Free(lu->lenr);
+  Memory_Free(lu->locr);
+  Memory_Free(lu->ip);
+  Memory_Free(lu->iqloc);
+  Memory_Free(lu->ipinv);
+  Memory_Free(lu->v);
+}
+
+void AllocateColumnArrays(LUSOL_Method *lu) {
+  lu->lenc = IntArray(lu->maxN);
+  lu->locc = IntArray(lu->maxN);
+  lu->iq = IntArray(lu->maxN);
+  lu->iploc = IntArray(lu->maxN);
+  lu->iqinv = IntArray(lu->maxN);
+  lu->singularRows = IntArray(lu->maxN);
+  lu->singularPositions = IntArray(lu->maxN);
+  lu->w = DoubleArray(lu->maxN);
+  lu->wT = DoubleArray(lu->maxN);
+}
+
+void FreeColumnArrays(LUSOL_Method *lu) {
+  Memory_Free(lu->lenc);
+  Memory_Free(lu->locc);
+  Memory_Free(lu->iq);
+  Memory_Free(lu->iploc);
+  Memory_Free(lu->iqinv);
+  Memory_Free(lu->singularRows);
+  Memory_Free(lu->singularPositions);
+  Memory_Free(lu->w);
+  Memory_Free(lu->wT);
+}
+
+// The marks are indexed by rows and by positions, so they need the larger
+// of the two capacities.
+void AllocateMarks(LUSOL_Method *lu) {
+  lu->rowMarks = IntArray(lu->maxM > lu->maxN ? lu->maxM : lu->maxN);
+}
+
+// The factor block: lena row indices, lena column indices, lena values.
+void AllocateFactors(LUSOL_Method *lu) {
+  lu->factors = Memory_AllocateFactorsArray(lu->lena, 16);
+  lu->indc = static_cast<int *>(lu->factors);
+  lu->indr = lu->indc + lu->lena;
+  lu->a = reinterpret_cast<double *>(lu->indr + lu->lena);
+}
+
+void FreeFactors(LUSOL_Method *lu) {
+  Memory_FreeFactors(lu->factors);
+  lu->factors = nullptr;
+  lu->indc = lu->indr = nullptr;
+  lu->a = nullptr;
+}
+
+// Parameters read from the options before every factorization.
+void SetFactorParameters(LUSOL_Method *lu) {
+  Luparm(lu, LUSOL_IP_PIVOTTYPE) = BasisOptions[OPT_FACTORIZATION_PIVOT_TYPE].intValue;
+  Parmlu(lu, LUSOL_RP_LTOL1) = 1.0 / DoubleOption(OPT_FACTORIZATION_TOLERANCE);
+  Parmlu(lu, LUSOL_RP_LTOL2) = 1.0 / DoubleOption(OPT_FACTORIZATION_UPDATE_TOLERANCE);
+  Parmlu(lu, LUSOL_RP_SMALL) = DoubleOption(OPT_FACTORIZATION_SMALL_TOLERANCE);
+  Parmlu(lu, LUSOL_RP_UTOL1) = DoubleOption(OPT_FACTORIZATION_PIVOT_TOLERANCE);
+  Parmlu(lu, LUSOL_RP_UTOL2) = DoubleOption(OPT_FACTORIZATION_PIVOT_TOLERANCE);
+}
+
+// Maps the inform of lu1fac or lu8rpc to a status; failures are Errors.
+int MapStatus(int inform) {
+  switch (inform) {
+    case 0:
+      return STATUS_OK;
+    case -1:
+    case 1:
+    case 2:
+      return STATUS_SINGULAR;
+    case 7:
+      return STATUS_STORAGE;
+    default:
+      if (inform == 3 || inform == 4 || inform >= 8)
+        Error("Factorization: FactorStatus: error status: %d.\n", inform);
+      Error("Factorization: FactorStatus: unknown status: %d.\n", inform);
+  }
+}
+
+// Grows the capacities so that an m x n basis fits (contents lost).
+void FitCapacities(LUSOL_Method *lu, int m, int n) {
+  if (m > lu->maxM || n > lu->maxN) LUSOL_Size(lu, m, n, 0);
+}
+
+// Sizes the factor storage for the basis and copies its entries into the
+// kernels' coordinate arrays.  Everything is checked before anything is
+// copied: capacities for m and n, basis columns inside J, entry count
+// against the storage.
+void LoadBasis(LUSOL_Method *lu, SparseMatrix *J, IDenseVector *basis) {
+  const int m = SparseMatrix_GetRows(J);
+  const int n = IDenseVector_GetDimension(basis);
+  const int cols = SparseMatrix_GetCols(J);
+  const int *colStart = IDenseVector_Array(SparseMatrix_GetColArray(J)) - 1;
+  const int *colLen = IDenseVector_Array(SparseMatrix_GetLenArray(J)) - 1;
+  const int *rowIndex = IDenseVector_Array(SparseMatrix_GetRowArray(J)) - 1;
+  const double *value = DenseVector_Array(SparseMatrix_GetDataArray(J)) - 1;
+  const int *column = IDenseVector_Array(basis) - 1;
+
+  FitCapacities(lu, m, n);
+  lu->m = m;
+  lu->n = n;
+  int64_t total = 0;
+  for (int j = 1; j <= n; ++j) {
+    const int c = column[j];
+    if (c < 1 || c > cols)
+      Error("Basis: Factor: basis column %d outside 1..%d.\n", c, cols);
+    total += colLen[c];
+  }
+
+  const double luroomBefore = DoubleOption(OPT_FACTORIZATION_LUROOM);
+  const int lenaBefore = lu->lena;
+  double l1 = trunc(fmax(static_cast<double>(lu->lena),
+                         (1.0 + Elbowroom()) * static_cast<double>(total)));
+  double l2 = trunc(fmax(l1, DoubleOption(OPT_FACTORIZATION_VECTORROOM) *
+                                 static_cast<double>(m > n ? m : n)));
+  const int minlen = Luparm(lu, LUSOL_IP_MINLEN);
+  if (l2 < static_cast<double>(minlen)) {
+    l2 = trunc(static_cast<double>(minlen) * (1.0 + luroomBefore));
+  } else if (lu->attempts > 0 && luroomBefore < 5.0) {
+    double raised = luroomBefore + 0.1;
+    BasisOptions[OPT_FACTORIZATION_LUROOM].doubleValue = raised;
+    Output_Printf(UpdateMode(), "Basis: Resize: factorization_luroom increase (%.2f -> %.2f)\n",
+                  raised - 0.1, raised);
+  }
+  const double luroom = DoubleOption(OPT_FACTORIZATION_LUROOM);
+  const double factorEntries =
+      static_cast<double>(Luparm(lu, LUSOL_IP_LENL)) + static_cast<double>(Luparm(lu, LUSOL_IP_LENU));
+  int need = ClampLength(fmax(l2, (1.0 + luroom) * factorEntries));
+  // A retry that would not enlarge the storage would fail the same way
+  // again: double the storage instead, up to the largest block.
+  if (lu->attempts > 0 && need <= lenaBefore) {
+    if (lenaBefore >= LUSOL_MAX_LENA)
+      Error("Basis: Resize: factor storage cannot grow beyond %d elements.\n", LUSOL_MAX_LENA);
+    need = ClampLength(2.0 * static_cast<double>(lenaBefore));
+  }
+  if (need > lu->lena) {
+    Output_Printf(UpdateMode(),
+                  "Basis: Resize: refactorization: %d, storage allocated for basis: %d elements "
+                  "(%d min)\n",
+                  lu->attempts, need, minlen);
+    FreeFactors(lu);
+    lu->lena = need;
+    AllocateFactors(lu);
+  }
+  if (total > static_cast<int64_t>(lu->lena)) Error("nnz > maxNNZ");
+
+  int *indc = lu->indc - 1;
+  int *indr = lu->indr - 1;
+  double *a = lu->a - 1;
+  int k = 0;
+  for (int j = 1; j <= n; ++j) {
+    const int c = column[j];
+    for (int l = colStart[c]; l <= colStart[c] + colLen[c] - 1; ++l) {
+      ++k;
+      indc[k] = rowIndex[l];
+      indr[k] = j;
+      a[k] = value[l];
+    }
+  }
+  lu->nelem = k;
+}
+
+// Builds the repair list from the dependent-column marks in w: a dependent
+// position j takes its own row j when no independent pivot uses that row;
+// the remaining dependent positions take the unused rows in increasing
+// order.  Rows beyond m are never proposed; should the marks leave fewer
+// unused rows than dependent positions, the list ends early.
+void BuildSingularList(LUSOL_Method *lu) {
+  const int m = lu->m, n = lu->n;
+  const int rows = m > n ? m : n;
+  const int common = m < n ? m : n;
+  const double *w = lu->w - 1;
+  const int *ip = lu->ip - 1;
+  const int *iq = lu->iq - 1;
+  int *marks = lu->rowMarks - 1;
+  int *pairRow = lu->singularRows - 1;
+  int *pairPosition = lu->singularPositions - 1;
+
+  for (int r = 1; r <= rows; ++r) marks[r] = 0;
+  for (int i = 1; i <= common; ++i)
+    if (w[iq[i]] > 0.0) marks[ip[i]] = 1;
+  int count = 0;
+  for (int j = 1; j <= n; ++j) {
+    if (w[j] > 0.0) continue;
+    if (j <= m && marks[j] == 0) {
+      ++count;
+      pairRow[count] = j;
+      pairPosition[count] = j;
+      marks[j] = 1;
+    } else if (j <= m) {
+      marks[j] = -1;
+    }
+  }
+  int cursor = 1;
+  for (int j = 1; j <= n; ++j) {
+    if (w[j] > 0.0) continue;
+    // Deferred positions: their own row was used (marked -1 above), or they
+    // have no row of their own (j > m).
+    if (j <= m && marks[j] != -1) continue;
+    while (cursor <= m && marks[cursor] != 0) ++cursor;
+    if (cursor > m) break;
+    ++count;
+    pairRow[count] = cursor;
+    pairPosition[count] = j;
+    ++cursor;
+  }
+  lu->listCount = count;
+  lu->listMade = 1;
+}
+
+}  // namespace
+
+extern "C" {
+
+Basis_Interface *LUSOL_Interface(void) { return &lusolInterface; }
+
+void Basis_LUSOL(void) { Basis_SetInterface(&lusolInterface); }
+
+void LUSOL_Initialize(LUSOL_Method *lu, int m, int n, int nnz) {
+  if (m < 1) m = 1;
+  if (n < 1) n = 1;
+  if (nnz < 0) nnz = 0;
+  memset(lu, 0, sizeof(*lu));
+  lu->maxM = m;
+  lu->maxN = n;
+  lu->lena = InitialLength(m, n, nnz);
+  AllocateRowArrays(lu);
+  AllocateColumnArrays(lu);
+  AllocateMarks(lu);
+  AllocateFactors(lu);
+  // locc must be all zero between kernel calls.
+  memset(lu->locc, 0, sizeof(int) * static_cast<size_t>(lu->maxN));
+  Luparm(lu, LUSOL_IP_PRINTLEVEL) = -1;
+  Luparm(lu, LUSOL_IP_MAXCOL) = 5;
+  Luparm(lu, LUSOL_IP_KEEPLU) = 1;
+  SetFactorParameters(lu);
+  Parmlu(lu, LUSOL_RP_USPACE) = 3.0;
+  Parmlu(lu, LUSOL_RP_DENS1) = 0.3;
+  Parmlu(lu, LUSOL_RP_DENS2) = 0.5;
+}
+
+void LUSOL_Release(LUSOL_Method *lu) {
+  FreeRowArrays(lu);
+  FreeColumnArrays(lu);
+  Memory_Free(lu->rowMarks);
+  FreeFactors(lu);
+}
+
+void *LUSOL_Create(int m, int n, int nnz) {
+  LUSOL_Method *lu = static_cast<LUSOL_Method *>(Memory_Allocate(sizeof(LUSOL_Method)));
+  LUSOL_Initialize(lu, m, n, nnz);
+  return lu;
+}
+
+void LUSOL_Destroy(void *object) {
+  LUSOL_Method *lu = Object(object);
+  if (lu == nullptr) return;
+  LUSOL_Release(lu);
+  Memory_Free(lu);
+}
+
+void LUSOL_Size(void *object, int m, int n, int nnz) {
+  LUSOL_Method *lu = Object(object);
+  int grownMarks = 0;
+  if (lu->maxM < m) {
+    FreeRowArrays(lu);
+    lu->maxM = m;
+    AllocateRowArrays(lu);
+    grownMarks = 1;
+  }
+  if (lu->maxN < n) {
+    FreeColumnArrays(lu);
+    lu->maxN = n;
+    AllocateColumnArrays(lu);
+    memset(lu->locc, 0, sizeof(int) * static_cast<size_t>(lu->maxN));
+    grownMarks = 1;
+  }
+  if (grownMarks) {
+    Memory_Free(lu->rowMarks);
+    AllocateMarks(lu);
+    lu->listMade = 0;
+  }
+  const int length = InitialLength(m, n, nnz < 0 ? 0 : nnz);
+  if (lu->lena < length) {
+    FreeFactors(lu);
+    lu->lena = length;
+    AllocateFactors(lu);
+  }
+}
+
+int LUSOL_FactorWith(LUSOL_Method *lu, SparseMatrix *J, IDenseVector *basis,
+                     LUSOL_FactorKernel kernel) {
+  SetFactorParameters(lu);
+  lu->listMade = 0;
+  lu->attempts = 0;
+  lu->nelem = 0;
+  int status;
+  do {
+    LoadBasis(lu, J, basis);
+    int inform = 0;
+    kernel(&lu->m, &lu->n, &lu->nelem, &lu->lena, lu->luparm, lu->parmlu, lu->a, lu->indc,
+           lu->indr, lu->ip, lu->iq, lu->lenc, lu->lenr, lu->locc, lu->locr, lu->iploc,
+           lu->iqloc, lu->ipinv, lu->iqinv, lu->w, &inform);
+    status = MapStatus(inform);
+    if (status == STATUS_SINGULAR) {
+      int mode = BasisOptions[OPT_OUTPUT_FACTORIZATION_SINGULARITIES].boolValue ? 3 : 2;
+      Output_Printf(mode, "Factorization: number of singularities %d(%d)\n",
+                    Luparm(lu, LUSOL_IP_NSING), lu->m);
+    }
+    lu->attempts += 1;
+    lu->updates = 0;
+    lu->compressions = Luparm(lu, LUSOL_IP_NCP);
+  } while (status == STATUS_STORAGE);
+  return status;
+}
+
+int LUSOL_Factor(void *object, SparseMatrix *J, IDenseVector *basis) {
+  return LUSOL_FactorWith(Object(object), J, basis, lu1fac);
+}
+
+int LUSOL_Replace(void *object, SparseMatrix *J, IDenseVector *basis, int position) {
+  LUSOL_Method *lu = Object(object);
+  Parmlu(lu, LUSOL_RP_SMALL) = DoubleOption(OPT_FACTORIZATION_SMALL_TOLERANCE);
+  if (position > lu->n)
+    Error("Factorization: Replace: called replace with index %d >= n\n", position);
+  if (position >= 1) {
+    const int frequency = BasisOptions[OPT_OUTPUT_FACTORIZATION_UPDATES_FREQUENCY].intValue;
+    if (frequency > 0 && lu->updates >= 1 && (lu->updates - 1) % frequency == 0)
+      Output_Printf(UpdateMode(), "Basis: update %2d: LU: %d z: %d dmin: %g\n", lu->updates,
+                    Luparm(lu, LUSOL_IP_LENL) + Luparm(lu, LUSOL_IP_LENU),
+                    Luparm(lu, LUSOL_IP_NCP), Parmlu(lu, LUSOL_RP_DUMIN));
+    if (lu->updates < BasisOptions[OPT_FACTORIZATION_UPDATE_LIMIT].intValue) {
+      int mode1 = 1, mode2 = 2, jrep = position, inform = 0;
+      double diag = 0.0, vnorm = 0.0;
+      lu8rpc(&mode1, &mode2, &lu->m, &lu->n, &jrep, lu->v, lu->w, &lu->lena, lu->luparm,
+             lu->parmlu, lu->a, lu->indc, lu->indr, lu->ip, lu->iq, lu->lenc, lu->lenr,
+             lu->locc, lu->locr, &inform, &diag, &vnorm);
+      Parmlu(lu, LUSOL_RP_DUMIN) = fmin(Parmlu(lu, LUSOL_RP_DUMIN), fabs(diag));
+      if (MapStatus(inform) == STATUS_OK) {
+        lu->updates += 1;
+        return BASIS_UPDATED;
+      }
+      // A rank change, an unstable update or lack of storage: refactor.
+      // The storage-exhausted update may leave locc dirty.
+      memset(lu->locc, 0, sizeof(int) * static_cast<size_t>(lu->maxN));
+    }
+  }
+  int status = LUSOL_Factor(lu, J, basis);
+  return status == BASIS_FACTORED ? BASIS_REFACTORED : status;
+}
+
+int LUSOL_Solve(void *object, DenseVector *x, DenseVector *rhs) {
+  LUSOL_Method *lu = Object(object);
+  Parmlu(lu, LUSOL_RP_SMALL) = DoubleOption(OPT_FACTORIZATION_SMALL_TOLERANCE);
+  memcpy(lu->v, DenseVector_Array(rhs), sizeof(double) * static_cast<size_t>(lu->m));
+  DenseVector_SetDimension(x, lu->n);
+  int mode = 5, inform = 0;
+  lu6sol(&mode, &lu->m, &lu->n, lu->v, DenseVector_Array(x), &lu->lena, lu->luparm, lu->parmlu,
+         lu->a, lu->indc, lu->indr, lu->ip, lu->iq, lu->lenc, lu->lenr, lu->locc, lu->locr,
+         &inform);
+  if (inform == 1) Output_Printf(3, "Solve failed: residual: %e\n", Parmlu(lu, LUSOL_RP_RESID));
+  if (inform != 0) Error("Factorization: SolveStatus: unknown status: %d\n", inform);
+  return 0;
+}
+
+int LUSOL_SolveT(void *object, DenseVector *x, DenseVector *rhs) {
+  LUSOL_Method *lu = Object(object);
+  Parmlu(lu, LUSOL_RP_SMALL) = DoubleOption(OPT_FACTORIZATION_SMALL_TOLERANCE);
+  memcpy(lu->wT, DenseVector_Array(rhs), sizeof(double) * static_cast<size_t>(lu->m));
+  DenseVector_SetDimension(x, lu->n);
+  int mode = 6, inform = 0;
+  lu6sol(&mode, &lu->m, &lu->n, DenseVector_Array(x), lu->wT, &lu->lena, lu->luparm,
+         lu->parmlu, lu->a, lu->indc, lu->indr, lu->ip, lu->iq, lu->lenc, lu->lenr, lu->locc,
+         lu->locr, &inform);
+  if (inform == 1) Output_Printf(3, "Solve failed: residual: %e\n", Parmlu(lu, LUSOL_RP_RESID));
+  if (inform != 0) Error("Factorization: SolveStatus: unknown status: %d\n", inform);
+  return 0;
+}
+
+int LUSOL_NumSingular(void *object) {
+  LUSOL_Method *lu = Object(object);
+  BuildSingularList(lu);
+  return Luparm(lu, LUSOL_IP_NSING);
+}
+
+void LUSOL_GetSingular(void *object, int k, int *row, int *position) {
+  LUSOL_Method *lu = Object(object);
+  if (!lu->listMade) BuildSingularList(lu);
+  if (k < 1 || k > lu->listCount)
+    Error("Basis: GetSingular: singularity %d outside 1..%d.\n", k, lu->listCount);
+  *row = lu->singularRows[k - 1];
+  *position = lu->singularPositions[k - 1];
+  if (lu->w[*position - 1] > 0.0) Error("Nonsingular variable obtained.\n");
+}
+
+}  // extern "C"

@@ -1,0 +1,407 @@
+// The umfpack basis method (see basis_umfpack.h).
+#include "factor/basis_umfpack.h"
+
+#include <limits.h>
+#include <math.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "core/dense_vector.h"
+#include "core/error.h"
+#include "core/idense_vector.h"
+#include "core/memory.h"
+#include "core/sparse_matrix.h"
+#include "factor/basis_options.h"
+#include "tolmir_error.h"
+#include "tolmir_memory.h"
+#include "tolmir_output.h"
+
+extern "C" {
+SharedLibrary_Procedure UMFPACK_DefaultsProcedure = nullptr;
+SharedLibrary_Procedure UMFPACK_FreeSymbolicProcedure = nullptr;
+SharedLibrary_Procedure UMFPACK_FreeNumericProcedure = nullptr;
+SharedLibrary_Procedure UMFPACK_SymbolicProcedure = nullptr;
+SharedLibrary_Procedure UMFPACK_NumericProcedure = nullptr;
+SharedLibrary_Procedure UMFPACK_GetNumericProcedure = nullptr;
+SharedLibrary_Procedure UMFPACK_SolveProcedure = nullptr;
+}
+
+namespace {
+
+const char *const kModule = "UMFPACK";
+
+const SharedLibrary_Entry kProcedures[7] = {
+    {"umfpack_di_defaults", &UMFPACK_DefaultsProcedure},
+    {"umfpack_di_free_symbolic", &UMFPACK_FreeSymbolicProcedure},
+    {"umfpack_di_free_numeric", &UMFPACK_FreeNumericProcedure},
+    {"umfpack_di_symbolic", &UMFPACK_SymbolicProcedure},
+    {"umfpack_di_numeric", &UMFPACK_NumericProcedure},
+    {"umfpack_di_get_numeric", &UMFPACK_GetNumericProcedure},
+    {"umfpack_di_solve", &UMFPACK_SolveProcedure},
+};
+
+template <typename T>
+T Procedure(SharedLibrary_Procedure p) {
+  return reinterpret_cast<T>(p);
+}
+
+inline Option &Opt(int index) { return BasisOptions[index]; }
+
+template <typename T>
+T *AllocateArray(int64_t count) {
+  return static_cast<T *>(Memory_AllocateArray(count, sizeof(T)));
+}
+
+void FreeArray(void *p) {
+  if (p != nullptr) Memory_Free(p);
+}
+
+// The sort buffer holds one column of J: maxM entries.
+void AllocateRowArrays(UMFPACK_Method *obj) {
+  obj->sortBuffer = AllocateArray<UMFPACK_SortEntry>(obj->maxM);
+}
+
+void FreeRowArrays(UMFPACK_Method *obj) {
+  FreeArray(obj->sortBuffer);
+  obj->sortBuffer = nullptr;
+}
+
+// UMFPACK factors the n x n basis: its permutations, pivots and row scale
+// factors, and the repair list, have n entries.
+void AllocateColumnArrays(UMFPACK_Method *obj) {
+  obj->Ap = AllocateArray<int>((int64_t)obj->maxN + 1);
+  obj->P = AllocateArray<int>(obj->maxN);
+  obj->Q = AllocateArray<int>(obj->maxN);
+  obj->Dx = AllocateArray<double>(obj->maxN);
+  obj->Rs = AllocateArray<double>(obj->maxN);
+  obj->columnOk = AllocateArray<int>(obj->maxN);
+  obj->singularRows = AllocateArray<int>(obj->maxN);
+  obj->singularPositions = AllocateArray<int>(obj->maxN);
+  obj->rowMarks = AllocateArray<int>(obj->maxN);
+}
+
+void FreeColumnArrays(UMFPACK_Method *obj) {
+  void *arrays[] = {obj->Ap, obj->P,  obj->Q, obj->Dx, obj->Rs, obj->columnOk, obj->singularRows,
+                    obj->singularPositions, obj->rowMarks};
+  for (void *p : arrays) FreeArray(p);
+  obj->Ap = obj->P = obj->Q = obj->columnOk = obj->singularRows = obj->singularPositions =
+      obj->rowMarks = nullptr;
+  obj->Dx = obj->Rs = nullptr;
+}
+
+void AllocateEntryArrays(UMFPACK_Method *obj) {
+  obj->Ai = AllocateArray<int>(obj->maxNnz);
+  obj->Ax = AllocateArray<double>(obj->maxNnz);
+}
+
+void FreeEntryArrays(UMFPACK_Method *obj) {
+  FreeArray(obj->Ai);
+  FreeArray(obj->Ax);
+  obj->Ai = nullptr;
+  obj->Ax = nullptr;
+}
+
+void CreateBLU(UMFPACK_Method *obj, int m) {
+  int limit = Opt(OPT_FACTORIZATION_UPDATE_LIMIT).intValue;
+  BLU_Create(&obj->blu, m, limit < m ? limit : m, Opt(OPT_FACTORIZATION_BLU_NTHRESHOLD).doubleValue,
+             Opt(OPT_FACTORIZATION_SMALL_TOLERANCE).doubleValue);
+}
+
+void FreeSymbolic(UMFPACK_Method *obj) {
+  if (obj->Symbolic != nullptr) Procedure<UMFPACK_FreeType>(UMFPACK_FreeSymbolicProcedure)(&obj->Symbolic);
+  obj->Symbolic = nullptr;
+}
+
+void FreeNumeric(UMFPACK_Method *obj) {
+  if (obj->Numeric != nullptr) Procedure<UMFPACK_FreeType>(UMFPACK_FreeNumericProcedure)(&obj->Numeric);
+  obj->Numeric = nullptr;
+}
+
+// The basis matrix into the log after a failed symbolic step.
+void PrintMatrix(const UMFPACK_Method *obj) {
+  Output_Printf(OUTPUT_LOG, "cols = %5d\n", obj->n);
+  for (int j = 1; j <= obj->n; ++j)
+    for (int p = obj->Ap[j - 1]; p < obj->Ap[j]; ++p)
+      Output_Printf(OUTPUT_LOG, "(%5d,%5d) = %e\n", obj->Ai[p] + 1, j, obj->Ax[p]);
+}
+
+// Pairs each column whose pivot is below factorization_pivot_tolerance
+// with a row not used by an acceptable pivot: its own row when free, else
+// the free rows in increasing order.
+void BuildRepairList(UMFPACK_Method *obj) {
+  int n = obj->n;
+  int doRecip = 0;
+  int status = Procedure<UMFPACK_GetNumericType>(UMFPACK_GetNumericProcedure)(
+      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, obj->P, obj->Q, obj->Dx, &doRecip,
+      obj->Rs, obj->Numeric);
+  if (status != 0) Error("umfpack_di_get_numeric() failed: %d\n", status);
+
+  double tolerance = Opt(OPT_FACTORIZATION_PIVOT_TOLERANCE).doubleValue;
+  int *ok = obj->columnOk, *marks = obj->rowMarks;
+  for (int j = 0; j < n; ++j) ok[j] = 0;
+  for (int i = 0; i < n; ++i) {
+    int q = obj->Q[i];
+    ok[q] = 1;
+    if (fabs(obj->Dx[i]) < tolerance) ok[q] = 0;
+  }
+  for (int r = 0; r < n; ++r) marks[r] = 0;
+  for (int i = 0; i < n; ++i)
+    if (ok[obj->Q[i]] > 0) marks[obj->P[i]] = 1;
+
+  int count = 0;
+  for (int j = 1; j <= n; ++j) {
+    if (ok[j - 1] >= 1) continue;
+    if (marks[j - 1] == 0) {
+      obj->singularRows[count] = j;
+      obj->singularPositions[count] = j;
+      ++count;
+      marks[j - 1] = 1;
+    } else {
+      marks[j - 1] = -1;
+    }
+  }
+  int cursor = 1;
+  for (int j = 1; j <= n; ++j) {
+    if (ok[j - 1] >= 1 || marks[j - 1] != -1) continue;
+    while (cursor <= n && marks[cursor - 1] != 0) ++cursor;
+    if (cursor > n) break;  // no free row left
+    obj->singularRows[count] = cursor;
+    obj->singularPositions[count] = j;
+    ++count;
+    ++cursor;
+  }
+  obj->listCount = count;
+  obj->listMade = 1;
+}
+
+Basis_Interface umfpackInterface = {UMFPACK_Create, UMFPACK_Destroy,     UMFPACK_Size,
+                                    UMFPACK_Factor, UMFPACK_Replace,     UMFPACK_Solve,
+                                    nullptr,        UMFPACK_NumSingular, UMFPACK_GetSingular,
+                                    nullptr};
+
+}  // namespace
+
+extern "C" {
+
+Basis_Interface *UMFPACK_Interface(void) { return &umfpackInterface; }
+
+void Basis_UMFPACK(void) { Basis_SetInterface(&umfpackInterface); }
+
+char *UMFPACK_DefaultLibraryName(char *buffer, int capacity) {
+  if (buffer == nullptr || capacity < 1) return buffer;
+#if defined(_WIN32)
+  const char *chosen = "umfpack.dll";
+#elif defined(__APPLE__)
+  const char *names[2] = {"libumfpack.dylib", "libumfpack.6.dylib"};
+  const char *chosen = SharedLibrary_FirstLoadable(names, 2);
+#else
+  const char *names[3] = {"libumfpack.so", "libumfpack.so.6", "libumfpack.so.5"};
+  const char *chosen = SharedLibrary_FirstLoadable(names, 3);
+#endif
+  strncpy(buffer, chosen, (size_t)capacity - 1);
+  buffer[capacity - 1] = '\0';
+  return buffer;
+}
+
+int UMFPACK_CompareInt(const void *a, const void *b) {
+  int ra = static_cast<const UMFPACK_SortEntry *>(a)->row;
+  int rb = static_cast<const UMFPACK_SortEntry *>(b)->row;
+  return ra < rb ? -1 : (ra > rb ? 1 : 0);
+}
+
+void *UMFPACK_Create(int m, int n, int nnz) {
+  if (m < 0) m = 0;
+  if (n < 0) n = 0;
+  if (nnz < 0) nnz = 0;
+  UMFPACK_Method *obj = static_cast<UMFPACK_Method *>(Memory_Allocate(sizeof(UMFPACK_Method)));
+  memset(obj, 0, sizeof *obj);
+  obj->library.handle = nullptr;
+  obj->library.count = 7;
+  obj->library.table = kProcedures;
+
+  const Option &name = Opt(OPT_FACTORIZATION_LIBRARY_NAME);
+  if (name.intValue == 0) {
+    UMFPACK_DefaultLibraryName(obj->fileName, sizeof obj->fileName);
+  } else if (Basis_LibraryName()[0] != '\0') {
+    strncpy(obj->fileName, Basis_LibraryName(), sizeof obj->fileName - 1);
+  } else {
+    Memory_Free(obj);
+    Error("  Cannot load the umfpack library:\n"
+          "    factorization_library_name option is set, but its value is empty.\n\n");
+  }
+  obj->library.fileName = obj->fileName;
+
+  Output_Printf(OUTPUT_LOG, "\nLoading shared library for factorization method umfpack . . . ");
+  if (SharedLibrary_Load(&obj->library) != SHAREDLIBRARY_LOADED) {
+    SharedLibrary_Unload(&obj->library);
+    Memory_Free(obj);
+    Output_Printf(OUTPUT_LOG, "\n");
+    Error("  Cannot load the umfpack library:\n"
+          "    make sure the umfpack library can be located by doing one of the following:\n"
+          SHAREDLIBRARY_HINT_SYSTEM SHAREDLIBRARY_HINT_SEARCH
+          "    - specifying its absolute filename using option factorization_library_name.\n\n");
+  }
+  Output_Printf(OUTPUT_LOG, "success\n");
+
+  CreateBLU(obj, m);
+  obj->maxM = m;
+  obj->maxN = n;
+  obj->maxNnz = nnz;
+  Procedure<UMFPACK_DefaultsType>(UMFPACK_DefaultsProcedure)(obj->Control);
+  AllocateRowArrays(obj);
+  AllocateColumnArrays(obj);
+  AllocateEntryArrays(obj);
+  return obj;
+}
+
+void UMFPACK_Destroy(void *object) {
+  if (object == nullptr) return;
+  UMFPACK_Method *obj = static_cast<UMFPACK_Method *>(object);
+  BLU_Destroy(&obj->blu);
+  FreeSymbolic(obj);
+  FreeNumeric(obj);
+  FreeRowArrays(obj);
+  FreeColumnArrays(obj);
+  FreeEntryArrays(obj);
+  // The library stays loaded.
+  Memory_Free(obj);
+}
+
+void UMFPACK_Size(void *object, int m, int n, int nnz) {
+  UMFPACK_Method *obj = static_cast<UMFPACK_Method *>(object);
+  if (obj->maxM < m) {
+    FreeRowArrays(obj);
+    obj->maxM = m;
+    AllocateRowArrays(obj);
+    BLU_Destroy(&obj->blu);
+    CreateBLU(obj, m);
+  }
+  if (obj->maxN < n) {
+    FreeColumnArrays(obj);
+    obj->maxN = n;
+    AllocateColumnArrays(obj);
+  }
+  if (obj->maxNnz < nnz) {
+    FreeEntryArrays(obj);
+    obj->maxNnz = nnz;
+    AllocateEntryArrays(obj);
+  }
+}
+
+int UMFPACK_Factor(void *object, SparseMatrix *J, IDenseVector *basis) {
+  UMFPACK_Method *obj = static_cast<UMFPACK_Method *>(object);
+  obj->listMade = 0;
+  int m = SparseMatrix_GetRows(J);
+  int n = IDenseVector_GetDimension(basis);
+  const int *cols = IDenseVector_Array(basis);
+  const int *start = IDenseVector_Array(SparseMatrix_GetColArray(J));
+  const int *length = IDenseVector_Array(SparseMatrix_GetLenArray(J));
+  const int *rows = IDenseVector_Array(SparseMatrix_GetRowArray(J));
+  const double *values = DenseVector_Array(SparseMatrix_GetDataArray(J));
+  int columns = SparseMatrix_GetCols(J);
+
+  int64_t total = 0;
+  for (int j = 0; j < n; ++j) {
+    if (cols[j] < 1 || cols[j] > columns)
+      Error(TOLMIR_INTERNAL_FORMAT, kModule, __LINE__, "Factor", "basis column outside the matrix");
+    total += length[cols[j] - 1];
+  }
+  if (total > INT_MAX)
+    Error(TOLMIR_INTERNAL_FORMAT, kModule, __LINE__, "Factor", "too many entries in the basis");
+  // The row and column arrays follow the basis; the entry arrays grow to
+  // the basis's entries.
+  if (m > obj->maxM || n > obj->maxN) UMFPACK_Size(obj, m, n, 0);
+  if (n > obj->blu.maxM) {  // the solve writes n values into y0
+    BLU_Destroy(&obj->blu);
+    CreateBLU(obj, n);
+  }
+  if (total > obj->maxNnz) {
+    FreeEntryArrays(obj);
+    obj->maxNnz = (int)total;
+    AllocateEntryArrays(obj);
+  }
+  obj->m = m;
+  obj->n = n;
+
+  int k = 0;
+  for (int j = 1; j <= n; ++j) {
+    obj->Ap[j - 1] = k;
+    int c = cols[j - 1] - 1;
+    int len = length[c];
+    // The sort buffer holds maxM entries: a longer column has repeated or
+    // foreign rows and cannot be a column of a basis.
+    if (len > obj->maxM)
+      Error("Factorization: basis column %d has %d entries, more than the %d the method holds.\n",
+            j, len, obj->maxM);
+    for (int t = 0; t < len; ++t) {
+      obj->sortBuffer[t].row = rows[start[c] - 1 + t] - 1;
+      obj->sortBuffer[t].value = values[start[c] - 1 + t];
+    }
+    qsort(obj->sortBuffer, (size_t)len, sizeof(UMFPACK_SortEntry), UMFPACK_CompareInt);
+    for (int t = 0; t < len; ++t) {
+      obj->Ai[k] = obj->sortBuffer[t].row;
+      obj->Ax[k] = obj->sortBuffer[t].value;
+      ++k;
+    }
+  }
+  obj->Ap[n] = k;
+  obj->nnz = k;
+
+  FreeSymbolic(obj);
+  obj->Control[UMFPACK_METHOD_PIVOT_TOLERANCE] = Opt(OPT_FACTORIZATION_TOLERANCE).doubleValue;
+  obj->Control[UMFPACK_METHOD_DROP_TOLERANCE] = Opt(OPT_FACTORIZATION_SMALL_TOLERANCE).doubleValue;
+  int status = Procedure<UMFPACK_SymbolicType>(UMFPACK_SymbolicProcedure)(
+      n, n, obj->Ap, obj->Ai, obj->Ax, &obj->Symbolic, obj->Control, obj->Info);
+  if (status != 0) {
+    // The numeric factors of the previous basis go too, so that nothing
+    // describes a matrix other than the current one.
+    FreeNumeric(obj);
+    PrintMatrix(obj);
+    return 3;
+  }
+  FreeNumeric(obj);
+  status = Procedure<UMFPACK_NumericType>(UMFPACK_NumericProcedure)(
+      obj->Ap, obj->Ai, obj->Ax, obj->Symbolic, &obj->Numeric, obj->Control, obj->Info);
+  if (status != 0) return 3;
+  BLU_Reset(&obj->blu, cols, n);
+  BLU_SizeColumns(&obj->blu, columns);
+  return 0;
+}
+
+int UMFPACK_Replace(void *object, SparseMatrix *J, IDenseVector *basis, int position) {
+  UMFPACK_Method *obj = static_cast<UMFPACK_Method *>(object);
+  if (BLU_NumUpdates(&obj->blu) < BLU_MaxUpdates(&obj->blu)) {
+    BLU_SizeColumns(&obj->blu, SparseMatrix_GetCols(J));
+    if (BLU_Replace(&obj->blu, IDenseVector_Value(basis, position), position) != 3) return 2;
+  }
+  int status = UMFPACK_Factor(obj, J, basis);
+  return status == 0 ? 1 : status;
+}
+
+int UMFPACK_Solve(void *object, DenseVector *x, DenseVector *rhs) {
+  UMFPACK_Method *obj = static_cast<UMFPACK_Method *>(object);
+  DenseVector_SetDimension(x, obj->n);
+  int status = Procedure<UMFPACK_SolveType>(UMFPACK_SolveProcedure)(
+      0, obj->Ap, obj->Ai, obj->Ax, obj->blu.y0, DenseVector_Array(rhs), obj->Numeric,
+      obj->Control, obj->Info);
+  if (status != 0) Error("umfpack_di_solve() failed: %d\n", status);
+  return BLU_Solve(&obj->blu, DenseVector_Array(x));
+}
+
+int UMFPACK_NumSingular(void *object) {
+  UMFPACK_Method *obj = static_cast<UMFPACK_Method *>(object);
+  BuildRepairList(obj);
+  return obj->listCount;
+}
+
+void UMFPACK_GetSingular(void *object, int k, int *row, int *position) {
+  UMFPACK_Method *obj = static_cast<UMFPACK_Method *>(object);
+  if (!obj->listMade) BuildRepairList(obj);
+  if (k < 1 || k > obj->listCount)
+    Error(TOLMIR_INTERNAL_FORMAT, kModule, __LINE__, "GetSingular", "no such repair pair");
+  *row = obj->singularRows[k - 1];
+  *position = obj->singularPositions[k - 1];
+  if (obj->columnOk[*position - 1] > 0) Error("Nonsingular variable obtained.\n");
+}
+
+}  // extern "C"

@@ -1,0 +1,124 @@
+/* The umfpack basis method: the basis is factored by the UMFPACK library
+   (the "di" interface: int indices, double values), loaded from a file at
+   run time and never linked, and column replacements are kept in the
+   Schur-complement layer (blu.h) until it is full, then the basis is
+   factored again.  Fills slots 1-6, 8 and 9 of the basis record; solveT and
+   banner_line are empty.  Basis_UMFPACK (tolmir_basis.h) installs it; the
+   library is loaded when the create slot runs.
+
+   Library name: factorization_library_name when it was given (an empty
+   given name is an Error); otherwise the platform's default (see
+   UMFPACK_DefaultLibraryName).  Positions and rows are 1-based in the
+   method's interface; the matrix handed to UMFPACK is 0-based. */
+#ifndef TOLMIR_FACTOR_BASIS_UMFPACK_H
+#define TOLMIR_FACTOR_BASIS_UMFPACK_H
+
+#include "factor/blu.h"
+#include "factor/loader.h"
+#include "tolmir_basis.h"
+
+TOLMIR_BEGIN_C
+
+typedef struct DenseVector DenseVector;
+typedef struct IDenseVector IDenseVector;
+typedef struct SparseMatrix SparseMatrix;
+
+/* Lengths of UMFPACK's control and information arrays, and the entries of
+   the control array this method sets (counted from 0). */
+enum {
+  UMFPACK_METHOD_CONTROL_LENGTH = 20,
+  UMFPACK_METHOD_INFO_LENGTH = 90,
+  UMFPACK_METHOD_PIVOT_TOLERANCE = 3,
+  UMFPACK_METHOD_DROP_TOLERANCE = 18
+};
+
+/* Capacity of the method's own copy of the library file name. */
+enum { UMFPACK_NAME_CAPACITY = 4096 };
+
+/* Types of the seven procedures bound by name. */
+typedef void (*UMFPACK_DefaultsType)(double *control);
+typedef void (*UMFPACK_FreeType)(void **object);
+typedef int (*UMFPACK_SymbolicType)(int nRow, int nCol, const int *Ap, const int *Ai,
+                                    const double *Ax, void **symbolic, const double *control,
+                                    double *info);
+typedef int (*UMFPACK_NumericType)(const int *Ap, const int *Ai, const double *Ax, void *symbolic,
+                                   void **numeric, const double *control, double *info);
+typedef int (*UMFPACK_GetNumericType)(int *Lp, int *Lj, double *Lx, int *Up, int *Ui, double *Ux,
+                                      int *P, int *Q, double *Dx, int *doRecip, double *Rs,
+                                      void *numeric);
+typedef int (*UMFPACK_SolveType)(int sys, const int *Ap, const int *Ai, const double *Ax,
+                                 double *X, const double *B, void *numeric,
+                                 const double *control, double *info);
+
+/* The process-wide procedure variables (table order); they keep the last
+   bound value. */
+extern SharedLibrary_Procedure UMFPACK_DefaultsProcedure;
+extern SharedLibrary_Procedure UMFPACK_FreeSymbolicProcedure;
+extern SharedLibrary_Procedure UMFPACK_FreeNumericProcedure;
+extern SharedLibrary_Procedure UMFPACK_SymbolicProcedure;
+extern SharedLibrary_Procedure UMFPACK_NumericProcedure;
+extern SharedLibrary_Procedure UMFPACK_GetNumericProcedure;
+extern SharedLibrary_Procedure UMFPACK_SolveProcedure;
+
+/* One entry of the sort buffer. */
+typedef struct UMFPACK_SortEntry {
+  int row; /* 0-based */
+  double value;
+} UMFPACK_SortEntry;
+
+/* The method object (owned by the method; created by UMFPACK_Create).
+   Array lengths: Ap maxN + 1; Ai, Ax maxNnz; sortBuffer maxM; P, Q, Dx,
+   Rs, columnOk, singularRows, singularPositions, rowMarks maxN. */
+typedef struct UMFPACK_Method {
+  SharedLibrary library;
+  BLU blu;
+  void *Symbolic; /* null when absent */
+  void *Numeric;  /* null when absent */
+  double Control[UMFPACK_METHOD_CONTROL_LENGTH];
+  double Info[UMFPACK_METHOD_INFO_LENGTH];
+  int *Ap, *Ai;
+  double *Ax;
+  UMFPACK_SortEntry *sortBuffer;
+  int *P, *Q;
+  double *Dx, *Rs;
+  int *columnOk, *singularRows, *singularPositions, *rowMarks;
+  int m, n, nnz;
+  int maxM, maxN, maxNnz;
+  int listMade;  /* 1 when the repair list matches Numeric */
+  int listCount; /* pairs in the repair list */
+  char fileName[UMFPACK_NAME_CAPACITY];
+} UMFPACK_Method;
+
+/* The method's static record (what Basis_UMFPACK installs). */
+Basis_Interface *UMFPACK_Interface(void);
+
+/* The default library file name: "umfpack.dll" on Windows; elsewhere the
+   first of "libumfpack.so", "libumfpack.so.6" and "libumfpack.so.5" that
+   the loader can load (the first when none can).  Writes into buffer
+   (capacity bytes) and returns it. */
+char *UMFPACK_DefaultLibraryName(char *buffer, int capacity);
+
+/* The sort comparator of UMFPACK_SortEntry: -1, 0 or 1 by row. */
+int UMFPACK_CompareInt(const void *a, const void *b);
+
+/* Slot functions.  Create loads the library (failure: Error after the
+   loader's lines in the log).  Factor returns 0, or 3 when UMFPACK's
+   symbolic or numeric step reports anything but success (a singular basis
+   included; a failed symbolic step also lists the matrix in the log and
+   frees the numeric factors); a basis column with more entries than the
+   sort buffer holds is an Error.  Replace returns 1, 2 or 3.  Solve returns
+   0 and sets the size of x to n; a failed UMFPACK solve is an Error.
+   NumSingular returns the length of the repair list of the current
+   numeric factors (failing to read them is an Error). */
+void *UMFPACK_Create(int m, int n, int nnz);
+void UMFPACK_Destroy(void *object);
+void UMFPACK_Size(void *object, int m, int n, int nnz);
+int UMFPACK_Factor(void *object, SparseMatrix *J, IDenseVector *basis);
+int UMFPACK_Replace(void *object, SparseMatrix *J, IDenseVector *basis, int position);
+int UMFPACK_Solve(void *object, DenseVector *x, DenseVector *rhs);
+int UMFPACK_NumSingular(void *object);
+void UMFPACK_GetSingular(void *object, int k, int *row, int *position);
+
+TOLMIR_END_C
+
+#endif

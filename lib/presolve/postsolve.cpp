@@ -1,0 +1,200 @@
+// Postsolve: the full solution from the working solution and the undo stack.
+#include "presolve/postsolve.h"
+
+#include <math.h>
+#include <stddef.h>
+
+#include "core/error.h"
+#include "core/evaluation.h"
+#include "core/general_options.h"
+#include "core/mcp.h"
+#include "core/mcp_evaluation.h"
+#include "core/residual.h"
+#include "core/sparse_matrix.h"
+#include "core/stack.h"
+#include "presolve/presolve_options.h"
+#include "presolve/presolve_state.h"
+#include "tolmir_error.h"
+#include "tolmir_output.h"
+
+extern "C" void Postsolve_SetVariable(MCP *mcp, int c, double v) {
+  const double zerotol = Presolve_ZeroTolerance();
+  const double l = DenseVector_Value(mcp->L, c);
+  const double u = DenseVector_Value(mcp->U, c);
+  // Snap to a bound within zerotol; a value further outside is kept.
+  if (PRESOLVE_EQ(v, l, zerotol)) v = l;
+  if (PRESOLVE_EQ(v, u, zerotol)) v = u;
+  const double xOld = DenseVector_Value(mcp->X, c);
+  DenseVector_SetValue(mcp->X, c, v);
+  double *F = DenseVector_Array(Evaluation_GetF(mcp->evaluation));
+  const SparseMatrix *J = Evaluation_GetJ(mcp->evaluation);
+  const int *row = IDenseVector_Array(SparseMatrix_GetRowArray(J));
+  const double *value = DenseVector_Array(SparseMatrix_GetDataArray(J));
+  const int first = IDenseVector_Value(SparseMatrix_GetColArray(J), c);
+  const int length = IDenseVector_Value(SparseMatrix_GetLenArray(J), c);
+  for (int p = first; p < first + length; p++) F[row[p - 1] - 1] += value[p - 1] * (v - xOld);
+}
+
+extern "C" void Postsolve_SolveRow(MCP *mcp, int i) {
+  const double tol = GeneralOptions[OPT_CONVERGENCE_TOLERANCE].doubleValue;
+  const double inf = Presolve_Infinity();
+  const double *L = DenseVector_Array(mcp->L);
+  const double *U = DenseVector_Array(mcp->U);
+  const double *X = DenseVector_Array(mcp->X);
+  const double *F = DenseVector_Array(Evaluation_GetF(mcp->evaluation));
+  const SparseMatrix *J = Evaluation_GetJ(mcp->evaluation);
+  const int *row = IDenseVector_Array(SparseMatrix_GetRowArray(J));
+  const double *value = DenseVector_Array(SparseMatrix_GetDataArray(J));
+  const int first = IDenseVector_Value(SparseMatrix_GetColArray(J), i);
+  const int length = IDenseVector_Value(SparseMatrix_GetLenArray(J), i);
+
+  double lower = L[i - 1], upper = U[i - 1];
+  const double t = X[i - 1];
+  // Each row h through column i bounds x_i by the sign its variable needs.
+  for (int p = first; p < first + length; p++) {
+    const int h = row[p - 1];
+    const double a = value[p - 1];
+    if (L[h - 1] == U[h - 1] || !(fabs(a) > 1e-10)) continue;
+    const double f = fabs(F[h - 1]) < tol ? 0.0 : F[h - 1];
+    const double w = t - f / a;  // x_i at which F_h vanishes
+    if (X[h - 1] <= L[h - 1] + tol) {
+      // F_h must stay >= 0.
+      if (a > 0)
+        lower = fmax(lower, w);
+      else
+        upper = fmin(upper, w);
+    } else if (X[h - 1] >= U[h - 1] - tol) {
+      // F_h must stay <= 0.
+      if (a > 0)
+        upper = fmin(upper, w);
+      else
+        lower = fmax(lower, w);
+    } else {
+      lower = fmax(lower, w);
+      upper = fmin(upper, w);
+    }
+  }
+  if (upper < lower - tol) {
+    // The rows disagree: take the midpoint, within the bounds.
+    double m = (lower + upper) / 2;
+    m = L[i - 1] > m ? L[i - 1] : fmin(U[i - 1], m);
+    lower = upper = m;
+  }
+  const double fi = F[i - 1];
+  if (fi > tol) {
+    if (lower <= -inf)
+      Warning("Error during postsolve: problem infeasible.\n");
+    else
+      Postsolve_SetVariable(mcp, i, lower);
+  } else if (fi < -tol) {
+    if (upper >= inf)
+      Warning("Error during postsolve: problem infeasible.\n");
+    else
+      Postsolve_SetVariable(mcp, i, upper);
+  } else {
+    Postsolve_SetVariable(mcp, i, lower > -inf ? lower : (upper < inf ? upper : 0.0));
+  }
+}
+
+// Restores the bounds of the record's variable and moves X into them.
+static void RestoreBounds(MCP *mcp, const StackRecord *record) {
+  const int c = record->column;
+  DenseVector_SetValue(mcp->L, c, record->lower);
+  DenseVector_SetValue(mcp->U, c, record->upper);
+  const double x = DenseVector_Value(mcp->X, c);
+  if (x < record->lower)
+    Postsolve_SetVariable(mcp, c, record->lower);
+  else if (x > record->upper)
+    Postsolve_SetVariable(mcp, c, record->upper);
+}
+
+extern "C" void Postsolve_Undo(MCP *mcp) {
+  Stack *stack = mcp->stack;
+  if (stack == NULL || stack->total == 0) return;
+  StackRecord record;
+  Stack_Top(stack, &record);
+  int group = record.group;
+  const int n = mcp->fullN;
+  for (;;) {
+    Stack_Pop(stack, &record);
+    if (record.type == UNDO_SENTINEL) break;
+    if (record.group != group) {
+      // The later groups are undone: F again at their final values.
+      DenseVector *F = Evaluation_GetF(mcp->evaluation);
+      DenseVector_SetDimension(F, n);
+      if (mcp->interface.function_evaluation(mcp->interface.data, n, DenseVector_Array(mcp->X),
+                                             DenseVector_Array(F)) != 0)
+        Output_Printf(OUTPUT_LOG, "Function undefined at new point.\n");
+      group = record.group;
+    }
+    switch (record.type) {
+      case UNDO_RESOLVE_ROW:
+        RestoreBounds(mcp, &record);
+        Postsolve_SolveRow(mcp, record.row);
+        break;
+      case UNDO_BOUNDS:
+        RestoreBounds(mcp, &record);
+        break;
+      default:
+        // Only the kinds above are pushed by the reductions in this library;
+        // anything else is an inconsistent stack.
+        Error(TOLMIR_INTERNAL_FORMAT, "Postsolve", __LINE__, "Undo", "unknown undo record");
+    }
+    if (stack->total == 0) break;
+  }
+}
+
+extern "C" void MCP_Postsolve(MCP *mcp, int code, const DenseVector *x,
+                              const IDenseVector *basis) {
+  (void)code;
+  const int n = mcp->n;
+  if (n > 0) {
+    if (basis == NULL) {
+      IDenseVector_Zero(mcp->basis, n);
+      basis = mcp->basis;
+    }
+    if (mcp->removed == 0) {
+      DenseVector_Clone(mcp->X, x, NULL);
+      IDenseVector_Clone(mcp->B, basis, NULL);
+    } else {
+      const int *toFull = IDenseVector_Array(mcp->workingToFull);
+      double *X = DenseVector_Array(mcp->X);
+      int *B = IDenseVector_Array(mcp->B);
+      const double *xw = DenseVector_Array(x);
+      const int *bw = IDenseVector_Array(basis);
+      for (int j = 0; j < n; j++) {
+        X[toFull[j] - 1] = xw[j];
+        B[toFull[j] - 1] = bw[j];
+      }
+    }
+  }
+
+  if (mcp->fullN > 0) {
+    const Presolve_Interface *hooks = &mcp->presolveInterface;
+    if (hooks->postsolve_start != NULL) hooks->postsolve_start(hooks->data);
+    if (PresolveOptions[OPT_PRESOLVE].boolValue && mcp->jacobianStructureConstant &&
+        mcp->presolveArrays)
+      Postsolve_Undo(mcp);
+    if (hooks->postsolve_end != NULL) hooks->postsolve_end(hooks->data);
+
+    Presolve_EvaluateFull(mcp);
+    if (mcp->nlpInterface.evaluate != NULL) {
+      DenseVector_SetDimension(mcp->nlpGradientFull, mcp->fullN);
+      mcp->nlpInterface.evaluate(mcp->nlpInterface.data, mcp->fullN, DenseVector_Array(mcp->X),
+                                 1, &mcp->nlpValue, DenseVector_Array(mcp->nlpGradientFull));
+    }
+    if (mcp->removed > 0) {
+      double r = 0.0;
+      int index = 0;
+      MCP_Residual_FFunction(mcp, 1, 1, mcp->L, mcp->U, mcp->X, mcp->evaluation, &r, &index);
+      if (PresolveOptions[OPT_OUTPUT_PRESOLVE_LEVEL].intValue >= 0)
+        Output_Printf(OUTPUT_LOG, "Postsolved residual: %5.4e\n", r);
+      if (r > 0.001) Warning("Postsolved residual large.\n");
+    }
+    MCP_RepairBasis(mcp);
+  }
+
+  const double *X = DenseVector_Array(mcp->X);
+  if (mcp->nlpInterface.finish != NULL) mcp->nlpInterface.finish(mcp->nlpInterface.data, X);
+  if (mcp->interface.finish != NULL) mcp->interface.finish(mcp->interface.data, X);
+}

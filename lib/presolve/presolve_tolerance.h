@@ -1,0 +1,62 @@
+/* Tolerance tests and option values shared by every presolve module.
+
+   Values at or beyond the option `infinity` count as infinite.  Every test
+   reads the option values in place on each call, so a change of an option
+   between two presolve runs takes effect at once. */
+#ifndef TOLMIR_PRESOLVE_TOLERANCE_H
+#define TOLMIR_PRESOLVE_TOLERANCE_H
+
+#include <math.h>
+#include "core/general_options.h"
+#include "presolve/presolve_options.h"
+
+TOLMIR_BEGIN_C
+
+/* The value of the general option `infinity`. */
+static inline double Presolve_Infinity(void) { return GeneralOptions[OPT_INFINITY].doubleValue; }
+
+/* `jactol`: the tolerance under which a Jacobian value counts as zero. */
+static inline double Presolve_JacobianTolerance(void) {
+  return PresolveOptions[OPT_PRESOLVE_JACOBIAN_TOLERANCE].doubleValue;
+}
+
+/* `zerotol`: the tolerance of comparisons of bounds and point values. */
+static inline double Presolve_ZeroTolerance(void) {
+  return PresolveOptions[OPT_PRESOLVE_ZERO_TOLERANCE].doubleValue;
+}
+
+/* The value of `output_presolve_level`. */
+static inline int Presolve_OutputLevel(void) {
+  return PresolveOptions[OPT_OUTPUT_PRESOLVE_LEVEL].intValue;
+}
+
+/* a and b are equal within tol: both at or above +infinity, both at or below
+   -infinity, or both finite with |a - b| <= tol. */
+static inline int PRESOLVE_EQ(double a, double b, double tol) {
+  double inf = Presolve_Infinity();
+  if (a >= inf && b >= inf) return 1;
+  if (a <= -inf && b <= -inf) return 1;
+  return fabs(a) < inf && fabs(b) < inf && fabs(a - b) <= tol;
+}
+
+/* The negation of PRESOLVE_EQ.  With b = 0 it holds exactly when |a| is
+   infinite or |a| > tol. */
+static inline int PRESOLVE_NE(double a, double b, double tol) { return !PRESOLVE_EQ(a, b, tol); }
+
+/* x <= y within tol: x is -infinity, y is +infinity, or x - y <= tol. */
+static inline int Presolve_LessEqual(double x, double y, double tol) {
+  double inf = Presolve_Infinity();
+  return x <= -inf || y >= inf || x - y <= tol;
+}
+
+/* x > y beyond tol: the negation of Presolve_LessEqual. */
+static inline int Presolve_GreaterBeyond(double x, double y, double tol) {
+  return !Presolve_LessEqual(x, y, tol);
+}
+
+/* v is finite: |v| < infinity. */
+static inline int Presolve_IsFinite(double v) { return fabs(v) < Presolve_Infinity(); }
+
+TOLMIR_END_C
+
+#endif
