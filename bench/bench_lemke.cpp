@@ -8,7 +8,10 @@
 // default rule and the LUSOL basis method.  The number of pivots is capped
 // (lemke_maximum_iteration_limit) so that the large sizes finish; the
 // counters report the pivots made, seconds per pivot and the run's total
-// time, so that the cost of one pivot can be read against n.
+// time, so that the cost of one pivot can be read against n; basis_seconds
+// is the part spent in the basis method (factor, update, solve) and
+// other_seconds_per_pivot the rest of a pivot (ratio test, updates of the
+// values, bookkeeping), which is linear in n.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -18,6 +21,7 @@
 #include "core/lcp.h"
 #include "engine/lemke.h"
 #include "engine/lemke_options.h"
+#include "factor/basis.h"
 #include "tolmir_options.h"
 #include "tolmir_output.h"
 #include "tolmir_solver.h"
@@ -107,17 +111,24 @@ void BM_LemkeObstacle(benchmark::State &state) {
   LCP_SetInterface(&record);
   LCP *lcp = LCP_Create(o.n, 5 * o.n);
 
-  double pivots = 0.0, seconds = 0.0;
+  // Holding a reference keeps the state and the workspace's basis handle
+  // between runs, so the handle's seconds tell the time spent in the basis
+  // method apart from the rest of the pivots.
+  Lemke_State *lemke = Lemke_Create(o.n, 5 * o.n);
+  double pivots = 0.0, seconds = 0.0, basisSeconds = 0.0;
   int status = 0;
   for (auto _ : state) {
     Information info{};
     void *timer = Timer_Create();
     Timer_Start(timer);
+    double basisBefore = lemke->basisHandle != nullptr ? lemke->basisHandle->seconds : 0.0;
     status = Lemke_Run(lcp, &info, timer);
     seconds += Timer_Query(timer);
+    basisSeconds += lemke->basisHandle->seconds - basisBefore;
     Timer_Destroy(timer);
     pivots += info.majorIterations;
   }
+  Lemke_Destroy();
 
   state.counters["n"] = o.n;
   state.counters["status"] = status;
@@ -125,6 +136,8 @@ void BM_LemkeObstacle(benchmark::State &state) {
   state.counters["pivots_per_second"] = pivots > 0 ? pivots / seconds : 0.0;
   state.counters["seconds_per_pivot"] = pivots > 0 ? seconds / pivots : 0.0;
   state.counters["run_seconds"] = benchmark::Counter(seconds, benchmark::Counter::kAvgIterations);
+  state.counters["basis_seconds"] = benchmark::Counter(basisSeconds, benchmark::Counter::kAvgIterations);
+  state.counters["other_seconds_per_pivot"] = pivots > 0 ? (seconds - basisSeconds) / pivots : 0.0;
 
   LCP_Destroy(lcp);
   Options_Destroy(options);

@@ -18,9 +18,9 @@ if(TARGET tests_factor)
     # the test program: the default library name of the BLU_LUSOL method
     # looks beside the module that holds the solver code, which for the
     # tests is the test program.
-    set(copy ${CMAKE_CURRENT_BINARY_DIR}/$<TARGET_FILE_NAME:tolmir_lusol>)
+    set(tolmir_lusol_copy ${CMAKE_CURRENT_BINARY_DIR}/$<TARGET_FILE_NAME:tolmir_lusol>)
     add_custom_target(tolmir_lusol_beside_tests
-      COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:tolmir_lusol> ${copy}
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:tolmir_lusol> ${tolmir_lusol_copy}
       DEPENDS tolmir_lusol
       VERBATIM)
     add_dependencies(tests_factor tolmir_lusol_beside_tests)

@@ -88,6 +88,9 @@ extern "C" IDenseVector *CNS_MCP_CreateIndexMap(const DenseVector *l, const Dens
 // ---- Conversion -------------------------------------------------------------
 
 extern "C" int CNStoMCP(CNS *cns, MCP **mcp, int *n_out, int *nnz_out) {
+  if (cns == NULL || mcp == NULL) {
+    Fatal(TOLMIR_INTERNAL_FORMAT, "CNS_MCP", __LINE__, "CNStoMCP", "null argument");
+  }
   *mcp = NULL;
   int code = CNS_Start(cns);
   if (code != TERMINATION_CONTINUE) {

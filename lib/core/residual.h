@@ -60,7 +60,11 @@ void MCP_Merit_Function(MCP *mcp, ResidualFunction function, const DenseVector *
    entries and is owned by the caller.  Error "Ulbrich not implemented
    yet.\n" for 8 and "merit function not differentiable.\n" for 0, 3, 4 and
    codes outside 0..8.  Overwrites the Workspace merit family (the pool must
-   exist). mcp may be null (no objective term). */
+   exist; members smaller than this problem are grown, contents being
+   scratch).  mcp may be null (no objective term).  Where a component is not
+   differentiable (at a bound with F = 0 within 2^-52) the partials are a
+   generalized-derivative choice; such components are 0, so the gradient is
+   still that of the returned value. */
 void MCP_DMerit_Function(MCP *mcp, ResidualFunction function, const DenseVector *l,
                          const DenseVector *u, const DenseVector *x, const Evaluation *e,
                          double *merit, DenseVector *gradient);

@@ -123,10 +123,16 @@ int Dense_Factor(void *object, SparseMatrix *J, IDenseVector *basis) {
   const int *rowIndex = IDenseVector_Array(SparseMatrix_GetRowArray(J)) - 1;
   const double *value = DenseVector_Array(SparseMatrix_GetDataArray(J)) - 1;
   const int *cols = IDenseVector_Array(basis) - 1;
+  const int jCols = SparseMatrix_GetCols(J);
   for (int i = 1; i <= n; ++i) {
     const int c = cols[i];
+    if (c < 1 || c > jCols) Error("Basis: Factor: basis column %d outside 1..%d.\n", c, jCols);
     const int first = colStart[c], last = colStart[c] + colLen[c] - 1;
-    for (int l = first; l <= last; ++l) F[rowIndex[l]][i - 1] = value[l];
+    for (int l = first; l <= last; ++l) {
+      const int r = rowIndex[l];
+      if (r < 1 || r > m) Error("Basis: Factor: row index %d outside 1..%d.\n", r, m);
+      F[r][i - 1] = value[l];
+    }
   }
 
   if (n == 0) return BASIS_FACTORED;  // nothing to factor
@@ -275,12 +281,17 @@ int Dense_Replace(void *object, SparseMatrix *J, IDenseVector *basis, int positi
   double *work = DenseVector_Array(d->work) - 1;
   for (int r = 1; r <= m; ++r) work[r] = 0.0;
   const int c = IDenseVector_Array(basis)[position - 1];
+  const int jCols = SparseMatrix_GetCols(J);
+  if (c < 1 || c > jCols) Error("Basis: Factor: basis column %d outside 1..%d.\n", c, jCols);
   const int *colStart = IDenseVector_Array(SparseMatrix_GetColArray(J)) - 1;
   const int *colLen = IDenseVector_Array(SparseMatrix_GetLenArray(J)) - 1;
   const int *rowIndex = IDenseVector_Array(SparseMatrix_GetRowArray(J)) - 1;
   const double *value = DenseVector_Array(SparseMatrix_GetDataArray(J)) - 1;
-  for (int l = colStart[c]; l <= colStart[c] + colLen[c] - 1; ++l)
-    work[invrow[rowIndex[l]]] = value[l];
+  for (int l = colStart[c]; l <= colStart[c] + colLen[c] - 1; ++l) {
+    const int r = rowIndex[l];
+    if (r < 1 || r > m) Error("Basis: Factor: row index %d outside 1..%d.\n", r, m);
+    work[invrow[r]] = value[l];
+  }
   for (int j = 2; j <= m; ++j) {
     const double *rowJ = F[j];
     double sum = 0.0;

@@ -5,9 +5,9 @@
    dependent-column marks turned into repair pairs.  Fills slots 1-9 of the
    basis record.  All positions are 1-based.
 
-   The storage record and its factor loop are shared with the method that
-   factors with an external LUSOL library: it embeds an LUSOL_Method and
-   passes its own lu1fac to LUSOL_FactorWith. */
+   The storage record and its factor loop are usable by a method that factors
+   with another lu1fac of the same argument list: embed an LUSOL_Method, set
+   it up with LUSOL_Initialize and pass the procedure to LUSOL_FactorWith. */
 #ifndef TOLMIR_FACTOR_BASIS_LUSOL_H
 #define TOLMIR_FACTOR_BASIS_LUSOL_H
 

@@ -361,8 +361,34 @@ extern "C" void lu8rpc(int *mode1_, int *mode2_, int *m_, int *n_, int *jrep_, d
            indr_, ip_, iq_, lenr_, locc_, locr_, &inform, &diag);
     if (inform == LUSOL_INFORM_NOSTORAGE) goto finish;
     if (inform == 1) {
+      // The new pivot is part of the new column within U, so it counts in
+      // vnorm: the instability and singularity tests below compare the new
+      // diagonal with the whole column, not with its part above the rank.
+      vnorm += fabs(diag);
       nrank++;
       klast = nrank;
+      if (nrank > n) {
+        // A factorization of full column rank (n < m) cannot gain rank:
+        // the new pivot row takes the place of the row of the replaced
+        // column.  Column jrep goes to the last position, the new row
+        // (with its single element in column jrep) to position n, and the
+        // old row of column jrep to position n + 1, where the sweep over
+        // positions krep..n eliminates all of it.
+        lu7cyc(&krep, &nrank, ip_);
+        lu7cyc(&krep, n_, iq_);
+        lu7for(m_, n_, &krep, &nrank, lena_, luparm_, parmlu_, &lenL, &lenU, &lrow, a_, indc_,
+               indr_, ip_, iq_, lenr_, locc_, locr_, &inform, &diag);
+        if (inform == LUSOL_INFORM_NOSTORAGE) goto finish;
+        nrank = n;
+        krep = n;
+        const int iw = ip(n);
+        diag = lenr(iw) > 0 ? a(locr(iw)) : 0.0;
+        if (vnorm < Utol2 * fabs(diag)) {
+          inform = LUSOL_INFORM_UNSTABLE;
+          goto finish;
+        }
+        goto check;
+      }
     }
   }
 
@@ -395,6 +421,7 @@ extern "C" void lu8rpc(int *mode1_, int *mode2_, int *m_, int *n_, int *jrep_, d
   }
 
   // Is the new diagonal usable?
+check:
   {
     const int iw = ip(krep);
     if (lenr(iw) == 0) {

@@ -780,11 +780,11 @@ TEST_F(McpTest, DestroyReleasesEveryMemberAndThePoolReference) {
     std::memset(&nlp, 0, sizeof nlp);
     nlp.evaluate = Quadratic;
     MCP_SetNLPInterface(mcp, &nlp);
+    MCP_Size(mcp, 7, 40);  // grows the gradient vectors
     {
       tolmir_test::CaptureOutput quiet;
       ASSERT_TRUE(StartMcp(mcp, {}, true));  // creates the extra-variable arrays
     }
-    MCP_Size(mcp, 7, 40);
     Evaluation *e = tolmir_test::CreateWorkingEvaluation(mcp);
     MCP_EvaluateJacobian(mcp, MCP_GetPoint(mcp), e);
     Evaluation_Destroy(e);
@@ -806,34 +806,3 @@ TEST_F(McpTest, EmptyProblemSizeIsNotStarted) {
 }
 
 }  // namespace
-namespace {
-TEST(McpLeakProbe, Variants) {
-  for (int v = 0; v < 5; ++v) {
-    GeneralOptions_SetDefaults();
-    tolmir_test::CountingMemory memory;
-    {
-      TestProblem p = ThreeVariables();
-      MCP *mcp = MCP_Create(3, 9);
-      p.Install(mcp);
-      if (v >= 1) {
-        NLP_Interface nlp;
-        std::memset(&nlp, 0, sizeof nlp);
-        nlp.evaluate = Quadratic;
-        MCP_SetNLPInterface(mcp, &nlp);
-      }
-      if (v >= 2) {
-        tolmir_test::CaptureOutput quiet;
-        StartMcp(mcp, {}, v >= 3);
-      }
-      if (v >= 4) MCP_Size(mcp, 7, 40);
-      if (v >= 1) {
-        Evaluation *e = tolmir_test::CreateWorkingEvaluation(mcp);
-        if (v >= 2) MCP_EvaluateJacobian(mcp, MCP_GetPoint(mcp), e);
-        Evaluation_Destroy(e);
-      }
-      MCP_Destroy(mcp);
-    }
-    printf("variant %d live %ld bytes %ld\n", v, memory.blocksLive(), (long)memory.bytesLive());
-  }
-}
-}

@@ -35,8 +35,10 @@ void Bounds(void *data, int n, double *x, double *l, double *u) {
 int FunctionEvaluation(void *data, int n, const double *x, double *f) {
   Problem &p = Of(data);
   p.functionCalls += 1;
-  if (p.onFunction) p.onFunction(p.functionCalls);
-  return p.F(x, f) ? 0 : 1;
+  if (p.onFunction) p.onFunction(p.functionCalls, x);
+  bool defined = p.F(x, f);
+  if (p.functionSlotDefined && !p.functionSlotDefined(x)) defined = false;
+  return defined ? 0 : 1;
 }
 
 int JacobianEvaluation(void *data, int n, const double *x, int wantf, double *f, int *nnz, int *colStart,

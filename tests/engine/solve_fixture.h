@@ -29,9 +29,12 @@ struct Problem {
   std::function<void(const double *x, double *jac)> J;
   std::vector<double> l, u, x0;
   std::vector<std::string> names;  // constraint and variable names (defaults when empty)
-  // Called before every function evaluation of the F slot with its count
-  // (1-based); for tests that act during a solve.
-  std::function<void(int call)> onFunction;
+  // Called before every evaluation of the F slot with its count (1-based)
+  // and the point; for tests that act during a solve.
+  std::function<void(int call, const double *x)> onFunction;
+  // When set, the F slot alone reports F undefined where this is false (the
+  // Jacobian slot, which the presolve's start evaluation uses, still works).
+  std::function<bool(const double *x)> functionSlotDefined;
   int functionCalls = 0;
   int jacobianCalls = 0;
 };

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/general_options.h"
 #include "engine/lemke.h"
@@ -22,6 +23,21 @@ const char kLines[] =
     "    2 -0.0000e+00     1     0     0     0     0 z[    1] t[    0]\n";
 
 Problem OneVariable() { return Dense(1, {1}, {-1}, {0}, {kInf}); }
+
+// The status stream also carries warnings and the factorization's messages:
+// the header and the lines must appear in it whole and in order.
+void ExpectInOrder(const std::string &stream, const std::vector<std::string> &pieces) {
+  size_t at = 0;
+  for (const std::string &piece : pieces) {
+    size_t found = stream.find(piece, at);
+    ASSERT_NE(found, std::string::npos) << "missing: " << piece << "\nin:\n" << stream;
+    at = found + piece.size();
+  }
+}
+
+const std::vector<std::string> kStatusPieces = {
+    kHeader, "    1 -1.0000e+00     0     0     0     0     0 t[    0] w[    1]\n",
+    "    2 -0.0000e+00     1     0     0     0     0 z[    1] t[    0]\n"};
 
 TEST_F(LemkeTest, MinorLogFormat) {
   tolmir_test::CaptureOutput out;
@@ -50,8 +66,7 @@ TEST_F(LemkeTest, MinorLogOnEachStreamAtFrequencyOne) {
       EXPECT_EQ(out.log(), "");
     }
     if (mode & 2) {
-      // The status stream also carries the warnings of the start.
-      EXPECT_NE(out.status().find(expected), std::string::npos) << out.status();
+      ExpectInOrder(out.status(), kStatusPieces);
     } else {
       EXPECT_EQ(out.status().find("Minor Iteration Log"), std::string::npos);
     }
@@ -72,7 +87,7 @@ TEST_F(LemkeTest, MinorLogOptionKeepsOnlyTheStatusStream) {
     tolmir_test::CaptureOutput out;
     Result r = RunLemke(OneVariable(), 0, 0, 3);
     EXPECT_EQ(out.log(), "");
-    EXPECT_NE(out.status().find(std::string(kHeader) + kLines), std::string::npos);
+    ExpectInOrder(out.status(), kStatusPieces);
     EXPECT_EQ(r.info.outputUsed, 2);
   }
 }

@@ -61,7 +61,7 @@ TEST_F(LemkeTest, LemkeStartWithFiniteLowerBoundsCoversWithOnes) {
   EXPECT_EQ(r.status, LEMKE_SOLVED);
   EXPECT_EQ(CoveringColumn(3), (std::vector<double>{1, 1, 1}));
   EXPECT_EQ(Lemke_GetState()->rayStart, 1);
-  EXPECT_NE(out.status().find("Lemke Start.\n"), std::string::npos);
+  EXPECT_NE(out.status().find("  ** WARNING **\nLemke Start.\n"), std::string::npos);
   Lemke_Destroy();
 }
 
@@ -485,6 +485,107 @@ TEST_F(RepairTest, SecondArtificialOfOneVariableIsNotPlacedTwice) {
   EXPECT_EQ(IDenseVector_Value(s->basis, 4), 3 * 8 + 4);
   EXPECT_EQ(IDenseVector_Value(s->basis, 5), 2 * 8 + 4);
   EXPECT_EQ(EntryRow(s->A, 3 * 8 + 4), 7);
+}
+
+// ---------------------------------------------------------------------------
+// The end of the cascade, on the dense method whose factorizations report
+// "singular" as often as the test says.
+
+int singularFactors = 0;  // factorizations still to report as singular
+Basis_Interface *denseMethod = nullptr;
+
+void *WrapCreate(int m, int n, int nnz) { return denseMethod->create(m, n, nnz); }
+void WrapDestroy(void *o) { denseMethod->destroy(o); }
+void WrapSize(void *o, int m, int n, int nnz) { denseMethod->size(o, m, n, nnz); }
+int WrapFactor(void *o, SparseMatrix *J, IDenseVector *b) {
+  if (singularFactors > 0) {
+    singularFactors -= 1;
+    return 3;
+  }
+  return denseMethod->factor(o, J, b);
+}
+int WrapReplace(void *o, SparseMatrix *J, IDenseVector *b, int position) {
+  return denseMethod->replace(o, J, b, position);
+}
+int WrapSolve(void *o, DenseVector *x, DenseVector *rhs) { return denseMethod->solve(o, x, rhs); }
+int WrapNumSingular(void *) { return 0; }
+void WrapGetSingular(void *, int, int *, int *) {}
+Basis_Interface wrapped = {WrapCreate, WrapDestroy, WrapSize, WrapFactor, WrapReplace, WrapSolve,
+                           nullptr,    WrapNumSingular, WrapGetSingular, nullptr};
+
+class CascadeTest : public LemkeTest {
+ protected:
+  void SetUp() override {
+    LemkeTest::SetUp();
+    Basis_Dense();
+    denseMethod = Basis_GetInterface();
+    Basis_SetInterface(&wrapped);
+    LemkeOptions[OPT_LEMKE_RANK_DEFICIENCY_ITERATIONS].intValue = 1;
+  }
+  void TearDown() override {
+    Basis_LUSOL();
+    LemkeTest::TearDown();
+  }
+};
+
+TEST_F(CascadeTest, ArtificialLemkeStartIsTheLastResort) {
+  // The Lemke start and its one repair pass fail; the artificial Lemke start
+  // puts the artificial of the free variable 1 in the basis, so the run
+  // follows the residual and drives the artificial out.
+  Problem p = Dense(2, {2, 1, 1, 2}, {-3, 1}, {-kInf, 0}, {kInf, kInf});
+  singularFactors = 2;
+  tolmir_test::CaptureOutput out;
+  Result r = RunLemke(p, 0, 0);
+  EXPECT_EQ(r.status, LEMKE_SOLVED);
+  EXPECT_EQ(r.info.basisStartUsed, 0);
+  EXPECT_EQ(r.info.pointStartUsed, 0);
+  const std::string &status = out.status();
+  size_t a = status.find("  ** WARNING **\nLemke Start.\n");
+  size_t b = status.find("Lemke: Basis: fixed basis not invertible.  Generating all slack basis.\n");
+  size_t c = status.find("Artificial Lemke Start.\n");
+  ASSERT_NE(a, std::string::npos) << status;
+  ASSERT_NE(b, std::string::npos);
+  ASSERT_NE(c, std::string::npos);
+  EXPECT_LT(a, b);
+  EXPECT_LT(b, c);
+  // z = (1.5, 0): F = (0, 2.5).
+  EXPECT_NEAR(r.z[0], 1.5, 1e-12);
+  EXPECT_EQ(r.z[1], 0.0);
+  EXPECT_EQ(r.statuses, (std::vector<int>{1, 3}));
+}
+
+TEST_F(CascadeTest, AdvancedStartsFallBackToTheLemkeStart) {
+  Problem p = Dense(2, {2, 1, 1, 2}, {-3, 1}, {0, 0}, {kInf, kInf});
+  for (int pointStart : {0, 1}) {
+    SCOPED_TRACE(pointStart);
+    singularFactors = pointStart ? 1 : 2;  // advanced basis start: factor and one repair pass
+    tolmir_test::CaptureOutput out;
+    Result r = RunLemke(p, 1 - pointStart, pointStart);
+    EXPECT_EQ(r.status, LEMKE_SOLVED);
+    EXPECT_EQ(r.info.basisStartUsed, 0);
+    EXPECT_EQ(r.info.pointStartUsed, 0);
+    const char *fallback = pointStart ? "Lemke: Basis: given basis not invertible; generating one.\n"
+                                      : "Lemke: Basis: basis not invertible; generating slack one.\n";
+    size_t a = out.status().find(fallback);
+    size_t b = out.status().find("  ** WARNING **\nLemke Start.\n");
+    ASSERT_NE(a, std::string::npos) << out.status();
+    ASSERT_NE(b, std::string::npos);
+    EXPECT_LT(a, b);
+    EXPECT_NEAR(r.z[0], 1.5, 1e-12);
+  }
+}
+
+TEST_F(CascadeTest, NoInvertibleBasisIsAnError) {
+  Problem p = Dense(2, {2, 1, 1, 2}, {-3, 1}, {-kInf, 0}, {kInf, kInf});
+  EXPECT_EXIT(
+      {
+        ErrorsToStderr();
+        singularFactors = 1000;
+        RunLemke(p, 0, 0);
+      },
+      ::testing::ExitedWithCode(255),
+      "Lemke: invertible basis could not be computed.\n       You may avoid this error by increasing the\n"
+      "       lemke_rank_deficiency_iterations option.\n");
 }
 
 // ---------------------------------------------------------------------------

@@ -200,7 +200,9 @@ void ToStderr() { Output_SetStatus(stderr); }
 const char *const kErrorHead = "  \\*\\* SOLVER ERROR \\*\\*\n";
 
 TEST(BasisLayerDeathTest, NoMethodInstalledAtStart) {
-  // A fresh process: nothing has installed a method yet.
+  // A fresh process (the threadsafe style runs the child anew): nothing has
+  // installed a method yet.
+  const std::string style = GTEST_FLAG_GET(death_test_style);
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
@@ -208,6 +210,7 @@ TEST(BasisLayerDeathTest, NoMethodInstalledAtStart) {
         Basis_Create(2, 2, 2);
       },
       ::testing::ExitedWithCode(255), std::string(kErrorHead) + "No basis create routine\\.\n");
+  GTEST_FLAG_SET(death_test_style, style);
 }
 
 TEST(BasisLayerDeathTest, NullRecordIsRejected) {

@@ -198,4 +198,37 @@ TEST(DenseMethodDeathTest, NonSquareBasisIsAnError) {
       "  \\*\\* SOLVER ERROR \\*\\*\nBasis: Factor: need square system\\.\n");
 }
 
+// Bad input that would make the method read or write outside its arrays.
+void DenseChild(const std::vector<Column> &cols, const std::vector<int> &list, int replaceAt) {
+  Output_SetStatus(stderr);
+  static Options *options = Options_Create();
+  Options_Default(options);
+  Basis_Dense();
+  static Matrix *J = new Matrix(2, cols);
+  static BasisList *basis = new BasisList({1, 2});
+  static Basis *handle = Basis_Create(2, 2, 4);
+  if (replaceAt == 0) {
+    basis->set(list);
+    Basis_Factor(handle, J->get(), basis->get());
+  } else {
+    Basis_Factor(handle, J->get(), basis->get());
+    basis->set(list);
+    Basis_Replace(handle, J->get(), basis->get(), replaceAt);
+  }
+}
+
+TEST(DenseMethodDeathTest, InputOutsideTheArraysIsAnError) {
+  const std::vector<Column> good = {{{1, 1.0}}, {{2, 1.0}}, {{1, 1.0}, {2, 1.0}}};
+  const std::vector<Column> badRow = {{{1, 1.0}}, {{2, 1.0}}, {{3, 1.0}}};
+  const std::string head = "  \\*\\* SOLVER ERROR \\*\\*\n";
+  EXPECT_EXIT(DenseChild(good, {1, 4}, 0), ::testing::ExitedWithCode(255),
+              head + "Basis: Factor: basis column 4 outside 1\\.\\.3\\.\n");
+  EXPECT_EXIT(DenseChild(badRow, {1, 3}, 0), ::testing::ExitedWithCode(255),
+              head + "Basis: Factor: row index 3 outside 1\\.\\.2\\.\n");
+  EXPECT_EXIT(DenseChild(badRow, {1, 3}, 2), ::testing::ExitedWithCode(255),
+              head + "Basis: Factor: row index 3 outside 1\\.\\.2\\.\n");
+  EXPECT_EXIT(DenseChild(good, {1, 2}, 3), ::testing::ExitedWithCode(255),
+              head + "Basis: Replace: position 3 outside 1\\.\\.2\\.\n");
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <regex>
 #include <string>
 #include <vector>
@@ -295,6 +296,48 @@ TEST_F(LusolMethod, NegativeElbowRoomCountsAsZero) {
   Basis_Destroy(handle);
 }
 
+// An update that runs out of factor storage makes replace refactor (1)
+// before the update limit, with storage grown from the size of the factors.
+TEST_F(LusolMethod, UpdateOutOfStorageRefactorsWithMoreStorage) {
+  const int n = 40;
+  std::mt19937 rng(140);
+  RandomJacobian R = MakeRandomJacobian(n, 3, 3, 47);
+  Matrix J(n, R.columns, R.storageOrder);
+  std::vector<int> cols;
+  for (int r = 0; r < n; ++r) cols.push_back(R.byRow[r][0]);
+  BasisList basis(cols);
+  Basis *handle = Basis_Create(n, n, 5 * n);
+  const int lenaBefore = Object(handle)->lena;
+  tolmir_test::CaptureOutput out;
+  ASSERT_EQ(Basis_Factor(handle, J.get(), basis.get()), BASIS_FACTORED);
+  int firstRefactor = 0;
+  for (int step = 1; step <= 49 && firstRefactor == 0; ++step) {
+    const int position = std::uniform_int_distribution<int>(1, n)(rng);
+    const int leaving = basis[position];
+    const std::vector<int> &same = R.byRow[R.dominantRow[leaving - 1] - 1];
+    int entering = leaving;
+    while (entering == leaving) entering = same[rng() % same.size()];
+    Vector column(J.dense(entering)), d(n);
+    Basis_Solve(handle, d.get(), column.get());
+    basis[position] = entering;
+    const int status = Basis_Replace(handle, J.get(), basis.get(), position);
+    ASSERT_TRUE(status == BASIS_UPDATED || status == BASIS_REFACTORED) << status;
+    if (status == BASIS_REFACTORED) firstRefactor = step;
+    std::vector<double> b = RandomVector(n, rng);
+    Vector rhs(b), x(n);
+    Basis_Solve(handle, x.get(), rhs.get());
+    EXPECT_LT(RelativeError(x.values(), ReferenceSolve(DenseBasis(J, basis.values()), b)), 1e-10)
+        << "step " << step;
+  }
+  ASSERT_GT(firstRefactor, 0) << "no update ran out of storage";
+  EXPECT_GT(Object(handle)->lena, lenaBefore);
+  EXPECT_EQ(Object(handle)->updates, 0);
+  EXPECT_NE(out.status().find("Basis: Resize: refactorization: 0, storage allocated for basis: "),
+            std::string::npos)
+      << out.status();
+  Basis_Destroy(handle);
+}
+
 // A scripted stand-in for lu1fac drives the retry rules exactly.
 struct KernelStep {
   int inform, minlen, lenL, lenU;
@@ -389,10 +432,12 @@ TEST_F(LusolRetry, RetryThatWouldNotGrowDoublesTheStorage) {
 const char *const kErrorHead = "  \\*\\* SOLVER ERROR \\*\\*\n";
 
 // Starts a death-test child: errors to stderr, defaults, LUSOL installed.
+// The set stays reachable, so a leak check at the child's exit is quiet.
+Options *childOptions = nullptr;
 void ChildSetUp() {
   Output_SetStatus(stderr);
-  Options *options = Options_Create();
-  Options_Default(options);
+  childOptions = Options_Create();
+  Options_Default(childOptions);
 }
 
 TEST(LusolMethodDeathTest, SingularityOutsideTheListIsAnError) {
@@ -439,6 +484,27 @@ TEST(LusolMethodDeathTest, BasisColumnOutsideJIsAnError) {
       },
       ::testing::ExitedWithCode(255),
       std::string(kErrorHead) + "Basis: Factor: basis column 5 outside 1\\.\\.2\\.\n");
+}
+
+TEST(LusolMethodDeathTest, KernelInputFailuresAreErrors) {
+  // A row index outside 1..m (kernel code 3) and a row twice in one column
+  // (code 4).
+  const std::vector<Column> badRow = {{{1, 1.0}}, {{3, 1.0}}};
+  const std::vector<Column> twice = {{{1, 1.0}, {1, 2.0}}, {{2, 1.0}}};
+  for (int code : {3, 4}) {
+    EXPECT_EXIT(
+        {
+          ChildSetUp();
+          Matrix J(2, code == 3 ? badRow : twice);
+          BasisList basis({1, 2});
+          Basis *handle = Basis_Create(2, 2, 20);
+          Basis_Factor(handle, J.get(), basis.get());
+        },
+        ::testing::ExitedWithCode(255),
+        std::string(kErrorHead) + "Factorization: FactorStatus: error status: " +
+            std::to_string(code) + "\\.\n")
+        << code;
+  }
 }
 
 TEST(LusolMethodDeathTest, SolveWithAnUnreachableRightHandSideIsAnError) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "factor/blu.h"
@@ -173,7 +174,10 @@ TEST_P(BluScript, EveryReplaceCaseMatchesDenseSolves) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Thresholds, BluScript, ::testing::Values(0.0, 0.4, 1.0));
+INSTANTIATE_TEST_SUITE_P(Thresholds, BluScript, ::testing::Values(0.0, 0.4, 1.0),
+                         [](const ::testing::TestParamInfo<double> &info) {
+                           return "threshold" + std::to_string(static_cast<int>(info.param * 10));
+                         });
 
 TEST(Blu, ThresholdsZeroAndOneGiveEqualResults) {
   const int m = 8;

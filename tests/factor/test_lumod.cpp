@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "factor/lumod.h"
@@ -157,7 +158,10 @@ TEST_P(LumodSequence, RandomModificationsKeepFactorsExact) {
 INSTANTIATE_TEST_SUITE_P(Seeds, LumodSequence,
                          ::testing::Values(SequenceCase{1u, 1, 60}, SequenceCase{2u, 2, 100},
                                            SequenceCase{3u, 6, 300}, SequenceCase{4u, 12, 400},
-                                           SequenceCase{5u, 30, 400}));
+                                           SequenceCase{5u, 30, 400}),
+                         [](const ::testing::TestParamInfo<SequenceCase> &info) {
+                           return "maxmod" + std::to_string(info.param.maxmod);
+                         });
 
 // A well-conditioned matrix built row by row: solving through the factors
 // reproduces a known solution.

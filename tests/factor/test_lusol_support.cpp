@@ -188,32 +188,40 @@ Factorization::Factorization(int rows, int columns, int length, int pivotType)
   pa(LUSOL_RP_DENS2) = 0.5;
 }
 
-int Factorization::factor(const Matrix &A) {
-  std::vector<int> rows, cols;
-  std::vector<double> values;
+int Factorization::load(const Matrix &A) {
+  int l = 0;
   for (int j = 1; j <= A.n; j++) {
     for (const auto &e : A.cols[j - 1]) {
-      rows.push_back(e.first);
-      cols.push_back(j);
-      values.push_back(e.second);
+      if (l < lena) {
+        indc[l] = e.first;
+        indr[l] = j;
+        a[l] = e.second;
+      }
+      l++;
     }
   }
-  return factorTriplets(rows, cols, values);
+  return l;
 }
 
-int Factorization::factorTriplets(const std::vector<int> &rows, const std::vector<int> &cols,
-                                  const std::vector<double> &values) {
-  int nelem = (int)values.size();
-  for (int l = 0; l < nelem && l < lena; l++) {
-    indc[l] = rows[l];
-    indr[l] = cols[l];
-    a[l] = values[l];
-  }
+int Factorization::factorLoaded(int nelem) {
   int inform = -99;
   lu1fac(&m, &n, &nelem, &lena, luparm, parmlu, a.data(), indc.data(), indr.data(), ip.data(),
          iq.data(), lenc.data(), lenr.data(), locc.data(), locr.data(), iploc.data(),
          iqloc.data(), ipinv.data(), iqinv.data(), w.data(), &inform);
   return inform;
+}
+
+int Factorization::factor(const Matrix &A) { return factorLoaded(load(A)); }
+
+int Factorization::factorTriplets(const std::vector<int> &rows, const std::vector<int> &cols,
+                                  const std::vector<double> &values) {
+  const int nelem = (int)values.size();
+  for (int l = 0; l < nelem && l < lena; l++) {
+    indc[l] = rows[l];
+    indr[l] = cols[l];
+    a[l] = values[l];
+  }
+  return factorLoaded(nelem);
 }
 
 int Factorization::solveMode(int mode, std::vector<double> &vv, std::vector<double> &ww) {

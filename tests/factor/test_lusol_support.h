@@ -56,6 +56,11 @@ class Factorization {
 
   // Loads A as triplets (column by column) and calls lu1fac; returns inform.
   int factor(const Matrix &A);
+  // The two halves of factor(): load the triplets of A into a, indc, indr
+  // (returns nelem), then call lu1fac on them.  factorLoaded owns no object
+  // with a destructor, so an interrupt jump may leave it.
+  int load(const Matrix &A);
+  int factorLoaded(int nelem);
   // Same, with the triplets given explicitly (for the error tests).
   int factorTriplets(const std::vector<int> &rows, const std::vector<int> &cols,
                      const std::vector<double> &values);

@@ -1,0 +1,289 @@
+// Benchmarks of the sparse LU kernels: factorization, one solve with A (and
+// one with A'), and one column replacement, on 2-D grid Laplacians and on
+// random sparse matrices with n = 10^3, 10^4 and 10^5.  Reported per run:
+// seconds, and the fill (entries of L + U) as counters.
+//
+//   bench_lusol --benchmark_filter=Laplacian
+//
+// The replacement is timed alone (the kernel's update with L^-1 times the
+// new column already at hand, as the LUSOL basis method has it after its
+// solve); compare its time with the factorization of the same matrix.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <random>
+#include <utility>
+#include <vector>
+
+#include "factor/lusol.h"
+
+namespace {
+
+// A sparse matrix by columns, 1-based rows.
+struct Matrix {
+  int n = 0;
+  std::vector<std::vector<std::pair<int, double>>> cols;
+  long nnz() const {
+    long count = 0;
+    for (const auto &c : cols) count += (long)c.size();
+    return count;
+  }
+};
+
+Matrix Laplacian(int k) {
+  Matrix A;
+  A.n = k * k;
+  A.cols.resize(A.n);
+  for (int y = 0; y < k; y++) {
+    for (int x = 0; x < k; x++) {
+      const int j = y * k + x + 1;
+      auto &c = A.cols[j - 1];
+      if (y > 0) c.push_back({j - k, -1.0});
+      if (x > 0) c.push_back({j - 1, -1.0});
+      c.push_back({j, 4.0});
+      if (x < k - 1) c.push_back({j + 1, -1.0});
+      if (y < k - 1) c.push_back({j + k, -1.0});
+    }
+  }
+  return A;
+}
+
+// A permuted dominant diagonal plus `perColumn` random entries per column.
+Matrix RandomSparse(int n, int perColumn, uint32_t seed) {
+  std::mt19937 gen(seed);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  std::uniform_int_distribution<int> row(1, n);
+  std::vector<int> p(n);
+  for (int i = 0; i < n; i++) p[i] = i + 1;
+  std::shuffle(p.begin(), p.end(), gen);
+  Matrix A;
+  A.n = n;
+  A.cols.resize(n);
+  for (int j = 1; j <= n; j++) {
+    auto &c = A.cols[j - 1];
+    c.push_back({p[j - 1], 4.0 + u(gen)});
+    for (int t = 0; t < perColumn; t++) {
+      const int i = row(gen);
+      bool present = false;
+      for (const auto &e : c) present = present || e.first == i;
+      if (!present) c.push_back({i, u(gen)});
+    }
+  }
+  return A;
+}
+
+// The kernels' arrays with the default parameters of the LUSOL basis method.
+struct Factors {
+  int m = 0, n = 0, lena = 0;
+  int luparm[LUSOL_LUPARM_LENGTH];
+  double parmlu[LUSOL_PARMLU_LENGTH];
+  std::vector<double> a, w, v;
+  std::vector<int> indc, indr, ip, iq, lenc, lenr, locc, locr, iploc, iqloc, ipinv, iqinv;
+
+  void allocate(int size, int length) {
+    m = n = size;
+    lena = length;
+    a.assign(lena, 0.0);
+    indc.assign(lena, 0);
+    indr.assign(lena, 0);
+    w.assign(n, 0.0);
+    v.assign(m, 0.0);
+    for (auto *x : {&ip, &lenr, &locr, &iqloc, &ipinv}) x->assign(m, 0);
+    for (auto *x : {&iq, &lenc, &locc, &iploc, &iqinv}) x->assign(n, 0);
+    std::fill(luparm, luparm + LUSOL_LUPARM_LENGTH, 0);
+    std::fill(parmlu, parmlu + LUSOL_PARMLU_LENGTH, 0.0);
+    luparm[LUSOL_IP_PRINTLEVEL - 1] = -1;
+    luparm[LUSOL_IP_MAXCOL - 1] = 5;
+    luparm[LUSOL_IP_KEEPLU - 1] = 1;
+    parmlu[LUSOL_RP_LTOL1 - 1] = 10.0;
+    parmlu[LUSOL_RP_LTOL2 - 1] = 10.0;
+    parmlu[LUSOL_RP_SMALL - 1] = 2.22e-13;
+    parmlu[LUSOL_RP_UTOL1 - 1] = 1e-11;
+    parmlu[LUSOL_RP_UTOL2 - 1] = 1e-11;
+    parmlu[LUSOL_RP_USPACE - 1] = 3.0;
+    parmlu[LUSOL_RP_DENS1 - 1] = 0.3;
+    parmlu[LUSOL_RP_DENS2 - 1] = 0.5;
+  }
+
+  // Loads A and factors it; the inform of lu1fac.
+  int factor(const Matrix &A) {
+    int l = 0;
+    for (int j = 1; j <= A.n; j++)
+      for (const auto &e : A.cols[j - 1]) {
+        indc[l] = e.first;
+        indr[l] = j;
+        a[l] = e.second;
+        l++;
+      }
+    int nelem = l, inform = 0;
+    lu1fac(&m, &n, &nelem, &lena, luparm, parmlu, a.data(), indc.data(), indr.data(), ip.data(),
+           iq.data(), lenc.data(), lenr.data(), locc.data(), locr.data(), iploc.data(),
+           iqloc.data(), ipinv.data(), iqinv.data(), w.data(), &inform);
+    return inform;
+  }
+
+  int solve(int mode, std::vector<double> &vv, std::vector<double> &ww) {
+    int inform = 0;
+    lu6sol(&mode, &m, &n, vv.data(), ww.data(), &lena, luparm, parmlu, a.data(), indc.data(),
+           indr.data(), ip.data(), iq.data(), lenc.data(), lenr.data(), locc.data(), locr.data(),
+           &inform);
+    return inform;
+  }
+
+  // lu8rpc with mode1 = 1, mode2 = 2 on the v left by the last mode-5 solve.
+  int replace(int jrep, double *diag) {
+    int mode1 = 1, mode2 = 2, inform = 0;
+    double vnorm = 0.0;
+    lu8rpc(&mode1, &mode2, &m, &n, &jrep, v.data(), nullptr, &lena, luparm, parmlu, a.data(),
+           indc.data(), indr.data(), ip.data(), iq.data(), lenc.data(), lenr.data(), locc.data(),
+           locr.data(), &inform, diag, &vnorm);
+    return inform;
+  }
+
+  long fill() const { return (long)luparm[LUSOL_IP_LENL - 1] + luparm[LUSOL_IP_LENU - 1]; }
+};
+
+// Factors A, growing the storage as the LUSOL basis method does.
+bool FactorGrowing(Factors &F, const Matrix &A) {
+  long length = std::max(10 * A.nnz(), 20L * A.n);
+  for (int attempt = 0; attempt < 12; attempt++) {
+    F.allocate(A.n, (int)std::min(length, 268435455L));
+    const int inform = F.factor(A);
+    if (inform == 0) return true;
+    if (inform != LUSOL_INFORM_NOSTORAGE) return false;
+    length = std::max(2 * length, (long)(1.5 * F.luparm[LUSOL_IP_MINLEN - 1]));
+  }
+  return false;
+}
+
+enum Kind { kLaplacian = 0, kRandom = 1 };
+
+const Matrix &TestMatrix(int kind, int n) {
+  static std::map<std::pair<int, int>, std::unique_ptr<Matrix>> cache;
+  auto &slot = cache[{kind, n}];
+  if (!slot) {
+    slot.reset(new Matrix(kind == kLaplacian ? Laplacian((int)std::lround(std::sqrt((double)n)))
+                                             : RandomSparse(n, 2, 2024)));
+  }
+  return *slot;
+}
+
+void SetCounters(benchmark::State &state, const Matrix &A, const Factors &F) {
+  state.counters["n"] = A.n;
+  state.counters["nnz(A)"] = (double)A.nnz();
+  state.counters["fill(L+U)"] = (double)F.fill();
+  state.counters["lenL"] = F.luparm[LUSOL_IP_LENL - 1];
+  state.counters["lenU"] = F.luparm[LUSOL_IP_LENU - 1];
+}
+
+void BM_Factor(benchmark::State &state) {
+  const Matrix &A = TestMatrix((int)state.range(0), (int)state.range(1));
+  Factors F;
+  if (!FactorGrowing(F, A)) {
+    state.SkipWithError("factorization failed");
+    return;
+  }
+  for (auto _ : state) {
+    const int inform = F.factor(A);
+    benchmark::DoNotOptimize(inform);
+  }
+  SetCounters(state, A, F);
+}
+
+void BM_Solve(benchmark::State &state) {
+  const Matrix &A = TestMatrix((int)state.range(0), (int)state.range(1));
+  Factors F;
+  if (!FactorGrowing(F, A)) {
+    state.SkipWithError("factorization failed");
+    return;
+  }
+  std::vector<double> b(A.n), x(A.n), v(A.n);
+  for (int i = 0; i < A.n; i++) b[i] = std::sin(1.0 + i);
+  for (auto _ : state) {
+    v = b;
+    F.solve(5, v, x);
+    benchmark::DoNotOptimize(x.data());
+  }
+  SetCounters(state, A, F);
+}
+
+void BM_SolveTranspose(benchmark::State &state) {
+  const Matrix &A = TestMatrix((int)state.range(0), (int)state.range(1));
+  Factors F;
+  if (!FactorGrowing(F, A)) {
+    state.SkipWithError("factorization failed");
+    return;
+  }
+  std::vector<double> b(A.n), w(A.n), v(A.n);
+  for (int i = 0; i < A.n; i++) b[i] = std::cos(1.0 + i);
+  for (auto _ : state) {
+    w = b;
+    F.solve(6, v, w);
+    benchmark::DoNotOptimize(v.data());
+  }
+  SetCounters(state, A, F);
+}
+
+// One column replacement: column j of A becomes itself plus a small change
+// (so the basis stays nonsingular); after 50 updates the factors are
+// rebuilt outside the timing.
+void BM_Replace(benchmark::State &state) {
+  const Matrix &A = TestMatrix((int)state.range(0), (int)state.range(1));
+  Factors F;
+  if (!FactorGrowing(F, A)) {
+    state.SkipWithError("factorization failed");
+    return;
+  }
+  std::mt19937 gen(7);
+  std::uniform_int_distribution<int> pick(1, A.n);
+  std::vector<double> x(A.n);
+  int updates = 0;
+  long failures = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (updates == 50) {
+      F.factor(A);
+      updates = 0;
+    }
+    const int j = pick(gen);
+    std::fill(F.v.begin(), F.v.end(), 0.0);
+    for (const auto &e : A.cols[j - 1]) F.v[e.first - 1] = e.second;
+    F.v[pick(gen) - 1] += 0.01;
+    F.solve(5, F.v, x);  // leaves L^-1 times the new column in v
+    // The matrix the factors describe drifts from A by these small changes;
+    // that does not matter for timing.
+    state.ResumeTiming();
+    double diag = 0.0;
+    const int inform = F.replace(j, &diag);
+    state.PauseTiming();
+    if (inform != 0) {
+      failures++;
+      F.factor(A);
+      updates = 0;
+    } else {
+      updates++;
+    }
+    state.ResumeTiming();
+  }
+  SetCounters(state, A, F);
+  state.counters["refactored"] = (double)failures;
+}
+
+void Sizes(benchmark::internal::Benchmark *b) {
+  for (int kind : {kLaplacian, kRandom})
+    for (int n : {1000, 10000, 100000}) b->Args({kind, n});
+  b->ArgNames({"random", "n"});
+  b->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_Factor)->Apply(Sizes);
+BENCHMARK(BM_Solve)->Apply(Sizes);
+BENCHMARK(BM_SolveTranspose)->Apply(Sizes);
+BENCHMARK(BM_Replace)->Apply(Sizes);
+
+}  // namespace
+
+BENCHMARK_MAIN();

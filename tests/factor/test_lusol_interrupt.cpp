@@ -1,0 +1,161 @@
+// Interrupt checks of the sparse LU kernels: with a jump buffer registered a
+// pending interrupt leaves the kernel through the jump; without one the
+// kernels ignore it and finish with the results of an undisturbed run.
+#include <gtest/gtest.h>
+
+#include <setjmp.h>
+
+#include <vector>
+
+#include "core/interrupt.h"
+#include "factor/test_lusol_support.h"
+#include "tolmir_interrupt.h"
+
+using lusol_test::Factorization;
+using lusol_test::Matrix;
+
+namespace {
+
+// An interrupt record whose check reports an interrupt from its raiseAt-th
+// call on (never when raiseAt is 0), counting the calls.
+struct ScriptedInterrupt {
+  long calls = 0;
+  long raiseAt = 0;
+};
+ScriptedInterrupt script;
+
+void NoOp(void *) {}
+int ScriptedCheck(void *) {
+  script.calls++;
+  return script.raiseAt > 0 && script.calls >= script.raiseAt ? 1 : 0;
+}
+Interrupt_Interface scriptedRecord = {nullptr, NoOp, NoOp, ScriptedCheck};
+
+jmp_buf jumpBuffer;
+
+class LusolInterrupt : public testing::Test {
+ protected:
+  void SetUp() override {
+    script = ScriptedInterrupt();
+    Interrupt_SetInterface(&scriptedRecord);
+    Interrupt_SetJump(nullptr);
+  }
+  void TearDown() override {
+    Interrupt_SetJump(nullptr);
+    Interrupt_Default();
+  }
+};
+
+// Calls lu1fac on F with A loaded; returns true when it left by the jump.
+// No frame between the jump and this one owns an object with a destructor.
+bool FactorJumps(Factorization &F, const Matrix &A, int *inform) {
+  const int nelem = F.load(A);
+  if (setjmp(jumpBuffer) != 0) return true;
+  *inform = F.factorLoaded(nelem);
+  return false;
+}
+
+TEST_F(LusolInterrupt, FactorizationLeavesThroughTheJump) {
+  const Matrix A = lusol_test::RandomSparse(200, 0.02, 5);
+  // Count the checks of an undisturbed run first.
+  Factorization quiet(200, 200, 60000);
+  ASSERT_EQ(quiet.factor(A), 0);
+  const long sites = script.calls;
+  ASSERT_GT(sites, 200) << "a check at least at every pivot step";
+
+  for (long at : {1L, sites / 2, sites}) {
+    script = ScriptedInterrupt();
+    script.raiseAt = at;
+    Interrupt_SetJump(&jumpBuffer);
+    Factorization F(200, 200, 60000);
+    int inform = -99;
+    EXPECT_TRUE(FactorJumps(F, A, &inform)) << "raised at check " << at;
+    EXPECT_EQ(inform, -99);
+    EXPECT_EQ(script.calls, at);
+    Interrupt_SetJump(nullptr);
+  }
+}
+
+TEST_F(LusolInterrupt, DenseFinishLeavesThroughTheJump) {
+  const Matrix A = lusol_test::DenseRandom(40, 40, 6);
+  Factorization quiet(40, 40, 20000);
+  ASSERT_EQ(quiet.factor(A), 0);
+  ASSERT_GT(quiet.lu(LUSOL_IP_NDENS2), 0);
+  const long sites = script.calls;
+  // The last checks are those of the dense factorization.
+  script = ScriptedInterrupt();
+  script.raiseAt = sites - 1;
+  Interrupt_SetJump(&jumpBuffer);
+  Factorization F(40, 40, 20000);
+  int inform = -99;
+  EXPECT_TRUE(FactorJumps(F, A, &inform));
+  EXPECT_EQ(script.calls, sites - 1);
+}
+
+TEST_F(LusolInterrupt, WithoutJumpBufferResultsAreIdentical) {
+  for (int pivotType : {0, 1}) {
+    const Matrix A = lusol_test::RandomSparse(300, 0.01, 7);
+    Factorization quiet(300, 300, 60000, pivotType), noisy(300, 300, 60000, pivotType);
+    script.raiseAt = 0;
+    ASSERT_EQ(quiet.factor(A), 0);
+    script.raiseAt = 1;  // every check reports an interrupt
+    ASSERT_EQ(noisy.factor(A), 0);
+    EXPECT_EQ(noisy.a, quiet.a);
+    EXPECT_EQ(noisy.indc, quiet.indc);
+    EXPECT_EQ(noisy.indr, quiet.indr);
+    EXPECT_EQ(noisy.ip, quiet.ip);
+    EXPECT_EQ(noisy.iq, quiet.iq);
+    EXPECT_EQ(noisy.w, quiet.w);
+    EXPECT_EQ(std::vector<int>(noisy.luparm, noisy.luparm + 30),
+              std::vector<int>(quiet.luparm, quiet.luparm + 30));
+
+    // Solves and an update ignore the status as well.
+    std::vector<double> b(300, 1.0), col(300, 0.0);
+    col[4] = 2.0;
+    col[100] = -1.0;
+    EXPECT_EQ(noisy.solve(b), quiet.solve(b));
+    EXPECT_EQ(noisy.solveT(b), quiet.solveT(b));
+    script.raiseAt = 0;
+    ASSERT_EQ(quiet.replace(quiet.iq[10], col), 0);
+    script.raiseAt = 1;
+    ASSERT_EQ(noisy.replace(noisy.iq[10], col), 0);
+    EXPECT_EQ(noisy.a, quiet.a);
+    EXPECT_EQ(noisy.ip, quiet.ip);
+    EXPECT_EQ(noisy.solve(b), quiet.solve(b));
+  }
+}
+
+TEST_F(LusolInterrupt, SolveAndUpdateLeaveThroughTheJump) {
+  const Matrix A = lusol_test::RandomSparse(50, 0.05, 8);
+  Factorization F(50, 50, 8000);
+  ASSERT_EQ(F.factor(A), 0);
+  std::vector<double> b(50, 1.0);
+  script = ScriptedInterrupt();
+  script.raiseAt = 1;
+  Interrupt_SetJump(&jumpBuffer);
+  volatile bool jumped = false;
+  std::vector<double> x(50, 0.0);
+  if (setjmp(jumpBuffer) == 0) {
+    F.solveMode(5, b, x);
+  } else {
+    jumped = true;
+  }
+  EXPECT_TRUE(jumped) << "the solve checks on entry";
+
+  jumped = false;
+  script = ScriptedInterrupt();
+  script.raiseAt = 1;
+  int jrep = 3, mode1 = 1, mode2 = 1, inform = -99;
+  double diag = 0.0, vnorm = 0.0;
+  if (setjmp(jumpBuffer) == 0) {
+    lu8rpc(&mode1, &mode2, &F.m, &F.n, &jrep, b.data(), nullptr, &F.lena, F.luparm, F.parmlu,
+           F.a.data(), F.indc.data(), F.indr.data(), F.ip.data(), F.iq.data(), F.lenc.data(),
+           F.lenr.data(), F.locc.data(), F.locr.data(), &inform, &diag, &vnorm);
+  } else {
+    jumped = true;
+  }
+  EXPECT_TRUE(jumped) << "the update checks on entry";
+  EXPECT_EQ(inform, -99);
+}
+
+}  // namespace

@@ -1,0 +1,423 @@
+// Column replacement of the sparse LU kernels: long random sequences checked
+// against fresh factorizations and against the layout, dependent columns and
+// their repair, and the return codes of the update.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "factor/test_lusol_support.h"
+
+using lusol_test::Factorization;
+using lusol_test::Matrix;
+
+namespace {
+
+std::vector<double> Dense(const Matrix &A, int j) {
+  std::vector<double> col(A.m, 0.0);
+  for (const auto &e : A.cols[j - 1]) col[e.first - 1] = e.second;
+  return col;
+}
+
+void SetColumn(Matrix &A, int j, const std::vector<double> &col) {
+  A.cols[j - 1].clear();
+  for (int i = 1; i <= A.m; i++)
+    if (col[i - 1] != 0.0) A.add(i, j, col[i - 1]);
+}
+
+double RelativeDifference(const std::vector<double> &x, const std::vector<double> &y) {
+  double diff = 0.0, norm = 0.0;
+  for (size_t i = 0; i < x.size(); i++) {
+    diff = std::max(diff, std::fabs(x[i] - y[i]));
+    norm = std::max(norm, std::fabs(y[i]));
+  }
+  return diff / std::max(norm, 1e-300);
+}
+
+// The row of the dominant entry of every column of a RandomSparse matrix.
+std::vector<int> DominantRows(const Matrix &A) {
+  std::vector<int> rows(A.n);
+  for (int j = 1; j <= A.n; j++) {
+    double best = -1.0;
+    for (const auto &e : A.cols[j - 1])
+      if (std::fabs(e.second) > best) {
+        best = std::fabs(e.second);
+        rows[j - 1] = e.first;
+      }
+  }
+  return rows;
+}
+
+class LusolRandomReplacements : public testing::TestWithParam<int> {};
+
+// 300 random replacements on a sparse 100 by 100 matrix; after each one the
+// layout is checked and the solves with A and A' agree with those of a fresh
+// factorization.
+TEST_P(LusolRandomReplacements, AgreeWithFreshFactorizations) {
+  const int pivotType = GetParam();
+  const int n = 100;
+  Matrix A = lusol_test::RandomSparse(n, 0.03, 51);
+  const std::vector<int> dominant = DominantRows(A);
+  std::mt19937 gen(77);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  std::uniform_int_distribution<int> pick(1, n);
+
+  const int lena = 12000;
+  Factorization F(n, n, lena, pivotType);
+  ASSERT_EQ(F.factor(A), 0);
+  int compressions = 0, refactorizations = 0;
+
+  for (int update = 1; update <= 300; update++) {
+    // A new column j keeps a dominant entry in the same row, so that the
+    // matrix stays nonsingular and well conditioned.
+    const int j = pick(gen);
+    std::vector<double> col(n, 0.0);
+    col[dominant[j - 1] - 1] = (gen() & 1u) ? 3.0 + u(gen) : -3.0 - u(gen);
+    for (int t = 0; t < 4; t++) col[pick(gen) - 1] += 0.5 * u(gen);
+    SetColumn(A, j, col);
+
+    const int ncpBefore = F.lu(LUSOL_IP_NCP);
+    const int nupdat = F.lu(LUSOL_IP_NUPDAT);
+    const int inform = F.replace(j, col);
+    EXPECT_EQ(F.lu(LUSOL_IP_NUPDAT), nupdat + 1);
+    if (inform == LUSOL_INFORM_NOSTORAGE) {
+      // The update ran out of room: refactor, as the LUSOL basis method does.
+      ASSERT_EQ(F.factor(A), 0);
+      refactorizations++;
+    } else {
+      ASSERT_EQ(inform, 0) << "update " << update;
+      compressions += F.lu(LUSOL_IP_NCP) - ncpBefore;
+    }
+    ASSERT_EQ(lusol_test::CheckLayout(F, A), "") << "update " << update;
+    ASSERT_LE(lusol_test::MaxUpdateMultiplier(F), F.pa(LUSOL_RP_LTOL2) * (1 + 1e-12));
+
+    Factorization fresh(n, n, lena, pivotType);
+    ASSERT_EQ(fresh.factor(A), 0);
+    std::vector<double> b(n);
+    for (double &t : b) t = u(gen);
+    const std::vector<double> x = F.solve(b), xf = fresh.solve(b);
+    ASSERT_LT(RelativeDifference(x, xf), 1e-8) << "update " << update;
+    const std::vector<double> y = F.solveT(b), yf = fresh.solveT(b);
+    ASSERT_LT(RelativeDifference(y, yf), 1e-8) << "update " << update;
+    ASSERT_LT(lusol_test::RelativeResidual(A, x, b), 1e-10);
+  }
+  EXPECT_GT(compressions, 0) << "the sequence compressed the row file";
+  RecordProperty("refactorizations", refactorizations);
+}
+
+INSTANTIATE_TEST_SUITE_P(PivotTypes, LusolRandomReplacements, testing::Values(0, 1),
+                         [](const testing::TestParamInfo<int> &info) {
+                           return std::string(info.param == 0 ? "TPP" : "TCP");
+                         });
+
+// A dependent new column lowers the rank (-1); putting back an independent
+// one raises it again (+1); both leave factors that match A.
+TEST(LusolReplace, DependentColumnAndRepair) {
+  const int n = 30;
+  Matrix A = lusol_test::RandomSparse(n, 0.1, 61);
+  Factorization F(n, n, 8000);
+  ASSERT_EQ(F.factor(A), 0);
+  const std::vector<double> original = Dense(A, 9);
+
+  // Column 9 becomes a copy of column 4.
+  const std::vector<double> copy = Dense(A, 4);
+  SetColumn(A, 9, copy);
+  double diag = -1.0, vnorm = -1.0;
+  EXPECT_EQ(F.replace(9, copy, 2, &diag, &vnorm), LUSOL_INFORM_RANKLOSS);
+  EXPECT_EQ(F.lu(LUSOL_IP_NRANK), n - 1);
+  EXPECT_EQ(F.lu(LUSOL_IP_INFORM), LUSOL_INFORM_RANKLOSS);
+  EXPECT_EQ(lusol_test::CheckLayout(F, A), "");
+  EXPECT_EQ(F.iq[n - 1], 9) << "the dependent column leaves the triangle";
+
+  // The repair: the original column again.
+  SetColumn(A, 9, original);
+  EXPECT_EQ(F.replace(9, original, 2, &diag, &vnorm), LUSOL_INFORM_SINGULAR);
+  EXPECT_EQ(F.lu(LUSOL_IP_NRANK), n);
+  EXPECT_EQ(lusol_test::CheckLayout(F, A), "");
+  EXPECT_GT(std::fabs(diag), 0.0);
+  std::vector<double> b(n, 1.0);
+  int inform = -1;
+  const std::vector<double> x = F.solve(b, &inform);
+  EXPECT_EQ(inform, 0);
+  EXPECT_LT(lusol_test::RelativeResidual(A, x, b), 1e-10);
+}
+
+// A zero new column: no element above or below the rank, vnorm = 0, the
+// rank falls by one.
+TEST(LusolReplace, ZeroColumnLowersTheRank) {
+  const int n = 20;
+  Matrix A = lusol_test::RandomSparse(n, 0.15, 62);
+  Factorization F(n, n, 5000);
+  ASSERT_EQ(F.factor(A), 0);
+  const std::vector<double> zero(n, 0.0);
+  SetColumn(A, 5, zero);
+  double diag = -1.0, vnorm = -1.0;
+  EXPECT_EQ(F.replace(5, zero, 2, &diag, &vnorm), LUSOL_INFORM_RANKLOSS);
+  EXPECT_EQ(vnorm, 0.0);
+  EXPECT_EQ(F.lu(LUSOL_IP_NRANK), n - 1);
+  EXPECT_EQ(lusol_test::CheckLayout(F, A), "");
+  // Replacing it by zero again changes nothing: the old column is already
+  // outside the triangle.
+  EXPECT_EQ(F.replace(5, zero, 2, &diag, &vnorm), 0);
+  EXPECT_EQ(F.lu(LUSOL_IP_NRANK), n - 1);
+  EXPECT_EQ(lusol_test::CheckLayout(F, A), "");
+}
+
+// Replacing a column by itself returns 0 and leaves the solves unchanged.
+TEST(LusolReplace, ColumnBySelf) {
+  const int n = 40;
+  const Matrix A = lusol_test::RandomSparse(n, 0.08, 63);
+  Factorization F(n, n, 8000);
+  ASSERT_EQ(F.factor(A), 0);
+  std::vector<double> b(n);
+  for (int i = 0; i < n; i++) b[i] = std::sin(1.0 + i);
+  const std::vector<double> before = F.solve(b);
+  for (int j : {1, 17, 40}) {
+    EXPECT_EQ(F.replace(j, Dense(A, j)), 0);
+    EXPECT_EQ(lusol_test::CheckLayout(F, A), "");
+  }
+  EXPECT_LT(RelativeDifference(F.solve(b), before), 1e-12);
+}
+
+// mode2 = 1 (the new column itself) and mode2 = 2 (L^-1 times it, from the
+// last solve) give the same factors.
+TEST(LusolReplace, ColumnOrItsTransformGiveTheSameUpdate) {
+  const int n = 50;
+  Matrix A = lusol_test::RandomSparse(n, 0.06, 64);
+  Factorization F1(n, n, 9000), F2(n, n, 9000);
+  ASSERT_EQ(F1.factor(A), 0);
+  ASSERT_EQ(F2.factor(A), 0);
+  std::vector<double> col = Dense(A, 12);
+  for (int i = 0; i < n; i += 7) col[i] += 0.25;
+  SetColumn(A, 12, col);
+  EXPECT_EQ(F1.replace(12, col, 1), 0);
+  EXPECT_EQ(F2.replace(12, col, 2), 0);
+  EXPECT_EQ(F1.ip, F2.ip);
+  EXPECT_EQ(F1.iq, F2.iq);
+  EXPECT_EQ(F1.lu(LUSOL_IP_LENL), F2.lu(LUSOL_IP_LENL));
+  EXPECT_EQ(F1.lu(LUSOL_IP_LENU), F2.lu(LUSOL_IP_LENU));
+  EXPECT_EQ(lusol_test::CheckLayout(F1, A), "");
+  EXPECT_EQ(lusol_test::CheckLayout(F2, A), "");
+}
+
+// jrep outside 1..n: code 8, nothing changed but the update counter.
+TEST(LusolReplace, ColumnOutOfRange) {
+  const int n = 10;
+  const Matrix A = lusol_test::RandomSparse(n, 0.2, 65);
+  Factorization F(n, n, 2000);
+  ASSERT_EQ(F.factor(A), 0);
+  const std::vector<double> a0 = F.a;
+  const std::vector<int> ip0 = F.ip, iq0 = F.iq;
+  const std::vector<double> col(n, 1.0);
+  for (int jrep : {0, n + 1}) {
+    const int nupdat = F.lu(LUSOL_IP_NUPDAT);
+    EXPECT_EQ(F.replace(jrep, col, 1), LUSOL_INFORM_FAILURE);
+    EXPECT_EQ(F.lu(LUSOL_IP_INFORM), LUSOL_INFORM_FAILURE);
+    EXPECT_EQ(F.lu(LUSOL_IP_NUPDAT), nupdat + 1);
+  }
+  EXPECT_EQ(F.a, a0);
+  EXPECT_EQ(F.ip, ip0);
+  EXPECT_EQ(F.iq, iq0);
+  EXPECT_EQ(lusol_test::CheckLayout(F, A), "");
+}
+
+// Updates of a rectangular factorization keep L^-1 A = U.
+TEST(LusolReplace, RectangularShapes) {
+  for (const auto &shape : {std::make_pair(60, 40), std::make_pair(40, 60)}) {
+    Matrix A = lusol_test::RandomRectangular(shape.first, shape.second, 0.05, 66);
+    Factorization F(A.m, A.n, 10000);
+    const int inform = F.factor(A);
+    ASSERT_TRUE(inform == 0 || inform == 1);
+    std::mt19937 gen(3);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    for (int update = 0; update < 30; update++) {
+      const int j = 1 + (7 * update) % A.n;
+      std::vector<double> col(A.m, 0.0);
+      for (int t = 0; t < 5; t++) col[(13 * update + 5 * t) % A.m] = 1.0 + u(gen);
+      SetColumn(A, j, col);
+      const int code = F.replace(j, col);
+      ASSERT_TRUE(code >= -1 && code <= 1) << code;
+      ASSERT_EQ(lusol_test::CheckLayout(F, A), "") << shape.first << "x" << shape.second << " "
+                                                    << update;
+    }
+  }
+}
+
+// Regression: a dense finish that meets a zero column must leave nothing
+// stale in the row file.  Many updates afterwards force compressions of the
+// row file; every factor layout and every solve must stay right.
+TEST(LusolReplace, DenseFinishWithZeroColumnThenCompressions) {
+  const int n = 30;
+  Matrix A = lusol_test::DenseRandom(n, n, 71);
+  A.cols[6].clear();  // column 7 is zero
+  Factorization F(n, n, 4000);
+  ASSERT_EQ(F.factor(A), 1);
+  ASSERT_GT(F.lu(LUSOL_IP_NDENS2), 0) << "the dense finish was used";
+  ASSERT_EQ(F.lu(LUSOL_IP_NRANK), n - 1);
+  ASSERT_EQ(lusol_test::CheckLayout(F, A), "");
+
+  std::mt19937 gen(8);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  auto randomColumn = [&] {
+    std::vector<double> col(n);
+    for (double &t : col) t = u(gen);
+    return col;
+  };
+
+  // The zero column gets an independent one: the rank rises.
+  std::vector<double> col = randomColumn();
+  SetColumn(A, 7, col);
+  ASSERT_EQ(F.replace(7, col), LUSOL_INFORM_SINGULAR);
+  ASSERT_EQ(lusol_test::CheckLayout(F, A), "");
+
+  int update = 0;
+  while (F.lu(LUSOL_IP_NCP) < 3 && update < 200) {
+    update++;
+    const int j = 1 + (update * 11) % n;
+    col = randomColumn();
+    SetColumn(A, j, col);
+    ASSERT_EQ(F.replace(j, col), 0) << "update " << update;
+    ASSERT_EQ(lusol_test::CheckLayout(F, A), "") << "update " << update;
+    std::vector<double> b = randomColumn();
+    int inform = -1;
+    const std::vector<double> x = F.solve(b, &inform);
+    ASSERT_EQ(inform, 0);
+    ASSERT_LT(lusol_test::RelativeResidual(A, x, b), 1e-10) << "update " << update;
+    const std::vector<double> y = F.solveT(b, &inform);
+    ASSERT_LT(lusol_test::RelativeResidual(A, y, b, true), 1e-10) << "update " << update;
+  }
+  EXPECT_GE(F.lu(LUSOL_IP_NCP), 3) << "the row file was compressed repeatedly";
+}
+
+// Too little storage for an update: code 7; a refactorization with more
+// storage then succeeds.
+TEST(LusolReplace, StorageRunsOutThenRefactor) {
+  const int n = 40;
+  Matrix A = lusol_test::DenseRandom(n, n, 81);
+  // The smallest storage (in steps of 2%) in which A factors, so that the
+  // updates soon run out of room.
+  Factorization probe(n, n, 20000);
+  ASSERT_EQ(probe.factor(A), 0);
+  int lena = probe.lu(LUSOL_IP_LENL) + probe.lu(LUSOL_IP_LENU) + 2 * (2 * n);
+  std::unique_ptr<Factorization> fit;
+  for (;; lena += lena / 50) {
+    fit.reset(new Factorization(n, n, lena));
+    const int code = fit->factor(A);
+    if (code == 0) break;
+    ASSERT_EQ(code, LUSOL_INFORM_NOSTORAGE);
+  }
+  Factorization &F = *fit;
+  std::mt19937 gen(9);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  int inform = 0, update = 0;
+  while (inform != LUSOL_INFORM_NOSTORAGE && update < 100) {
+    update++;
+    std::vector<double> col(n);
+    for (double &t : col) t = u(gen);
+    const int j = 1 + (update * 7) % n;
+    SetColumn(A, j, col);
+    inform = F.replace(j, col);
+    ASSERT_TRUE(inform == 0 || inform == LUSOL_INFORM_NOSTORAGE) << inform;
+  }
+  ASSERT_EQ(inform, LUSOL_INFORM_NOSTORAGE);
+  EXPECT_EQ(F.lu(LUSOL_IP_INFORM), LUSOL_INFORM_NOSTORAGE);
+  Factorization G(n, n, 4 * lena);
+  ASSERT_EQ(G.factor(A), 0);
+  EXPECT_EQ(lusol_test::CheckLayout(G, A), "");
+}
+
+// A new column whose diagonal comes out tiny (below Utol1) but not
+// negligible: the row keeps elements, yet the rank falls.
+TEST(LusolReplace, TinyDiagonalLowersTheRank) {
+  const int n = 25;
+  Matrix A = lusol_test::RandomSparse(n, 0.12, 67);
+  Factorization F(n, n, 6000);
+  ASSERT_EQ(F.factor(A), 0);
+  std::vector<double> col = Dense(A, 3);
+  for (const auto &e : A.cols[10]) col[e.first - 1] += 2.0 * e.second;
+  col[0] += 3e-12;  // not negligible, but the new diagonal is far below Utol1
+  SetColumn(A, 8, col);
+  EXPECT_EQ(F.replace(8, col), LUSOL_INFORM_RANKLOSS);
+  EXPECT_EQ(F.lu(LUSOL_IP_NRANK), n - 1);
+  EXPECT_EQ(lusol_test::CheckLayout(F, A, 1e-8), "");
+}
+
+// mode1 = 0: the old column is known to be zero (nothing to remove); mode2 =
+// 0: the new column is zero (v unused).
+TEST(LusolReplace, ZeroOldOrNewColumnModes) {
+  const int n = 20;
+  Matrix A = lusol_test::RandomSparse(n, 0.15, 68);
+  Factorization F(n, n, 5000);
+  ASSERT_EQ(F.factor(A), 0);
+  const std::vector<double> original = Dense(A, 6);
+
+  // Column 6 becomes zero, with the new column declared zero (mode2 = 0).
+  SetColumn(A, 6, std::vector<double>(n, 0.0));
+  int mode1 = 1, mode2 = 0, jrep = 6, inform = -99;
+  double diag = -1.0, vnorm = -1.0;
+  lu8rpc(&mode1, &mode2, &F.m, &F.n, &jrep, F.v.data(), nullptr, &F.lena, F.luparm, F.parmlu,
+         F.a.data(), F.indc.data(), F.indr.data(), F.ip.data(), F.iq.data(), F.lenc.data(),
+         F.lenr.data(), F.locc.data(), F.locr.data(), &inform, &diag, &vnorm);
+  EXPECT_EQ(inform, LUSOL_INFORM_RANKLOSS);
+  EXPECT_EQ(vnorm, 0.0);
+  EXPECT_EQ(lusol_test::CheckLayout(F, A), "");
+
+  // The original column comes back with the old one declared zero (mode1 = 0).
+  SetColumn(A, 6, original);
+  F.solve(original);
+  mode1 = 0;
+  mode2 = 2;
+  lu8rpc(&mode1, &mode2, &F.m, &F.n, &jrep, F.v.data(), nullptr, &F.lena, F.luparm, F.parmlu,
+         F.a.data(), F.indc.data(), F.indr.data(), F.ip.data(), F.iq.data(), F.lenc.data(),
+         F.lenr.data(), F.locc.data(), F.locr.data(), &inform, &diag, &vnorm);
+  EXPECT_EQ(inform, LUSOL_INFORM_SINGULAR);
+  EXPECT_EQ(F.lu(LUSOL_IP_NRANK), n);
+  EXPECT_EQ(lusol_test::CheckLayout(F, A), "");
+  std::vector<double> b(n, 1.0);
+  EXPECT_LT(lusol_test::RelativeResidual(A, F.solve(b), b), 1e-10);
+}
+
+// An update whose new diagonal is much larger than the new column (here by
+// a relative tolerance made huge) is judged unstable: code 2, factors
+// complete.
+TEST(LusolReplace, UnstableUpdate) {
+  const int n = 30;
+  Matrix A = lusol_test::RandomSparse(n, 0.1, 69);
+  Factorization F(n, n, 8000);
+  ASSERT_EQ(F.factor(A), 0);
+  F.pa(LUSOL_RP_UTOL2) = 1e6;
+  // Find a column that sits before the last row its new column reaches, so
+  // that the forward sweep runs.
+  std::vector<double> col(n, 1.0);
+  const int jrep = F.iq[0];
+  SetColumn(A, jrep, col);
+  EXPECT_EQ(F.replace(jrep, col), LUSOL_INFORM_UNSTABLE);
+  EXPECT_EQ(F.lu(LUSOL_IP_INFORM), LUSOL_INFORM_UNSTABLE);
+  for (int j = 0; j < n; j++) EXPECT_EQ(F.locc[j], 0);
+}
+
+// A tall factorization of full column rank keeps its rank when the new
+// column reaches below it: the new pivot row replaces the old row.
+TEST(LusolReplace, TallFullColumnRankKeepsItsRank) {
+  Matrix A = lusol_test::RandomRectangular(50, 20, 0.05, 70);
+  Factorization F(50, 20, 6000);
+  ASSERT_EQ(F.factor(A), 0);
+  ASSERT_EQ(F.lu(LUSOL_IP_NRANK), 20);
+  for (int j : {F.iq[0], F.iq[10], F.iq[19]}) {
+    std::vector<double> col(50, 0.0);
+    // Rows beyond the rank only: L^-1 col has its part below the rank.
+    for (int k = 21; k <= 50; k += 6) col[F.ip[k - 1] - 1] = 1.0 + 0.1 * k;
+    SetColumn(A, j, col);
+    EXPECT_EQ(F.replace(j, col), 0);
+    EXPECT_EQ(F.lu(LUSOL_IP_NRANK), 20);
+    EXPECT_EQ(lusol_test::CheckLayout(F, A), "");
+    std::vector<double> x(20, 1.0);
+    const std::vector<double> b = A.times(x);
+    EXPECT_LT(lusol_test::RelativeResidual(A, F.solve(b), b), 1e-10);
+  }
+}
+
+}  // namespace
