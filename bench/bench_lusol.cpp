@@ -161,12 +161,21 @@ bool FactorGrowing(Factors &F, const Matrix &A) {
 
 enum Kind { kLaplacian = 0, kRandom = 1 };
 
-const Matrix &TestMatrix(int kind, int n) {
-  static std::map<std::pair<int, int>, std::unique_ptr<Matrix>> cache;
+// One test matrix with its factors (factored once, with enough storage).
+struct Problem {
+  Matrix A;
+  Factors F;
+  bool ok = false;
+};
+
+Problem &TestProblem(int kind, int n) {
+  static std::map<std::pair<int, int>, std::unique_ptr<Problem>> cache;
   auto &slot = cache[{kind, n}];
   if (!slot) {
-    slot.reset(new Matrix(kind == kLaplacian ? Laplacian((int)std::lround(std::sqrt((double)n)))
-                                             : RandomSparse(n, 2, 2024)));
+    slot.reset(new Problem);
+    slot->A = kind == kLaplacian ? Laplacian((int)std::lround(std::sqrt((double)n)))
+                                 : RandomSparse(n, 2, 2024);
+    slot->ok = FactorGrowing(slot->F, slot->A);
   }
   return *slot;
 }
@@ -175,77 +184,77 @@ void SetCounters(benchmark::State &state, const Matrix &A, const Factors &F) {
   state.counters["n"] = A.n;
   state.counters["nnz(A)"] = (double)A.nnz();
   state.counters["fill(L+U)"] = (double)F.fill();
-  state.counters["lenL"] = F.luparm[LUSOL_IP_LENL - 1];
-  state.counters["lenU"] = F.luparm[LUSOL_IP_LENU - 1];
 }
 
 void BM_Factor(benchmark::State &state) {
-  const Matrix &A = TestMatrix((int)state.range(0), (int)state.range(1));
-  Factors F;
-  if (!FactorGrowing(F, A)) {
+  Problem &P = TestProblem((int)state.range(0), (int)state.range(1));
+  if (!P.ok) {
     state.SkipWithError("factorization failed");
     return;
   }
+  Factors F = P.F;
   for (auto _ : state) {
-    const int inform = F.factor(A);
+    const int inform = F.factor(P.A);
     benchmark::DoNotOptimize(inform);
   }
-  SetCounters(state, A, F);
+  SetCounters(state, P.A, F);
 }
 
 void BM_Solve(benchmark::State &state) {
-  const Matrix &A = TestMatrix((int)state.range(0), (int)state.range(1));
-  Factors F;
-  if (!FactorGrowing(F, A)) {
+  Problem &P = TestProblem((int)state.range(0), (int)state.range(1));
+  if (!P.ok) {
     state.SkipWithError("factorization failed");
     return;
   }
-  std::vector<double> b(A.n), x(A.n), v(A.n);
-  for (int i = 0; i < A.n; i++) b[i] = std::sin(1.0 + i);
+  const int n = P.A.n;
+  std::vector<double> b(n), x(n), v(n);
+  for (int i = 0; i < n; i++) b[i] = std::sin(1.0 + i);
   for (auto _ : state) {
     v = b;
-    F.solve(5, v, x);
+    P.F.solve(5, v, x);
     benchmark::DoNotOptimize(x.data());
   }
-  SetCounters(state, A, F);
+  SetCounters(state, P.A, P.F);
 }
 
 void BM_SolveTranspose(benchmark::State &state) {
-  const Matrix &A = TestMatrix((int)state.range(0), (int)state.range(1));
-  Factors F;
-  if (!FactorGrowing(F, A)) {
+  Problem &P = TestProblem((int)state.range(0), (int)state.range(1));
+  if (!P.ok) {
     state.SkipWithError("factorization failed");
     return;
   }
-  std::vector<double> b(A.n), w(A.n), v(A.n);
-  for (int i = 0; i < A.n; i++) b[i] = std::cos(1.0 + i);
+  const int n = P.A.n;
+  std::vector<double> b(n), w(n), v(n);
+  for (int i = 0; i < n; i++) b[i] = std::cos(1.0 + i);
   for (auto _ : state) {
     w = b;
-    F.solve(6, v, w);
+    P.F.solve(6, v, w);
     benchmark::DoNotOptimize(v.data());
   }
-  SetCounters(state, A, F);
+  SetCounters(state, P.A, P.F);
 }
 
-// One column replacement: column j of A becomes itself plus a small change
-// (so the basis stays nonsingular); after 50 updates the factors are
-// rebuilt outside the timing.
+// One column replacement: column j becomes itself plus a small change (so
+// the basis stays nonsingular), with L^-1 times it prepared by a solve
+// outside the timing.  Every 50 updates the fresh factors are copied back
+// (outside the timing), so that L does not grow without end.
 void BM_Replace(benchmark::State &state) {
-  const Matrix &A = TestMatrix((int)state.range(0), (int)state.range(1));
-  Factors F;
-  if (!FactorGrowing(F, A)) {
+  Problem &P = TestProblem((int)state.range(0), (int)state.range(1));
+  if (!P.ok) {
     state.SkipWithError("factorization failed");
     return;
   }
+  const Matrix &A = P.A;
+  Factors F = P.F;
   std::mt19937 gen(7);
   std::uniform_int_distribution<int> pick(1, A.n);
   std::vector<double> x(A.n);
   int updates = 0;
-  long failures = 0;
+  long restarts = 0;
   for (auto _ : state) {
     state.PauseTiming();
     if (updates == 50) {
-      F.factor(A);
+      F = P.F;
       updates = 0;
     }
     const int j = pick(gen);
@@ -253,15 +262,13 @@ void BM_Replace(benchmark::State &state) {
     for (const auto &e : A.cols[j - 1]) F.v[e.first - 1] = e.second;
     F.v[pick(gen) - 1] += 0.01;
     F.solve(5, F.v, x);  // leaves L^-1 times the new column in v
-    // The matrix the factors describe drifts from A by these small changes;
-    // that does not matter for timing.
     state.ResumeTiming();
     double diag = 0.0;
     const int inform = F.replace(j, &diag);
     state.PauseTiming();
     if (inform != 0) {
-      failures++;
-      F.factor(A);
+      restarts++;
+      F = P.F;
       updates = 0;
     } else {
       updates++;
@@ -269,7 +276,7 @@ void BM_Replace(benchmark::State &state) {
     state.ResumeTiming();
   }
   SetCounters(state, A, F);
-  state.counters["refactored"] = (double)failures;
+  state.counters["restarts"] = (double)restarts;
 }
 
 void Sizes(benchmark::internal::Benchmark *b) {

@@ -2,7 +2,6 @@
 // records, accessors, the start and finish of a solve, evaluation and names.
 #include "core/cns.h"
 
-#include <stdio.h>
 #include <string.h>
 
 #include "core/error.h"
@@ -16,92 +15,35 @@
 
 namespace {
 
-const double kIntLimit = 2147483647.0;
-
 // Length of the buffers of the bound messages.
 enum { NAME_LENGTH = 256 };
 
 int MaxInt(int a, int b) { return a > b ? a : b; }
 
-// Entry capacity of the Jacobian for capacities (n, nnz): an n by n matrix
-// holds at most n * n distinct entries, so a larger estimate is cut there
-// instead of allocating arrays that can never be filled.
-int FullEntryCapacity(int n, int nnz) {
-  double square = (double)n * (double)n;
-  return (double)nnz > square ? (int)square : nnz;
-}
-
 double Infinity() { return GeneralOptions[OPT_INFINITY].doubleValue; }
 
-// Writes the slot's name, or the default format with i; the buffer is
-// terminated at its last byte after a slot.
-void WriteName(void (*slot)(void *, int, char *, int), void *data, const char *format, int i,
-               char *buf, int len) {
-  if (buf == NULL || len <= 0) return;
-  if (slot != NULL) {
-    slot(data, i, buf, len);
-    buf[len - 1] = '\0';
-  } else {
-    snprintf(buf, (size_t)len, format, i);
-  }
-}
-
-// Calls the jacobian_evaluation slot at X into the record's evaluation
-// record (full n rows and columns, F of size full n, the entry capacity
-// offered), checks what it returned and records the entry count.  The flags
-// are cleared: nothing is known of the host's layout.  Returns the slot's
-// domain-error count.
+// Calls the jacobian_evaluation slot (with size n) at X into the record's
+// evaluation record (full n rows and columns, F of size full n), checks what
+// it returned as the CNS's host data and records the entry count; the flags
+// end cleared.  Returns the slot's domain-error count.
 int CallJacobian(CNS *cns, int n) {
   Evaluation *ev = cns->evaluation;
   SparseMatrix *J = Evaluation_GetJ(ev);
-  const int capacity = SparseMatrix_GetMaxNonzeros(J);
   Evaluation_SetDimension(ev, cns->fullN);
-  Evaluation_SetNonzeros(ev, capacity);
-  int count = capacity;
-  int d = cns->interface.jacobian_evaluation(
-      cns->interface.data, n, DenseVector_Array(cns->X), 1,
-      DenseVector_Array(Evaluation_GetF(ev)), &count,
-      IDenseVector_Array(SparseMatrix_GetColArray(J)),
-      IDenseVector_Array(SparseMatrix_GetLenArray(J)),
-      IDenseVector_Array(SparseMatrix_GetRowArray(J)),
-      DenseVector_Array(SparseMatrix_GetDataArray(J)));
-  CNS_CheckHostJacobian(J, cns->fullN, capacity, count);
-  Evaluation_SetNonzeros(ev, count);
-  SparseMatrix_SetFlags(J, 0);
+  Evaluation_SetNonzeros(ev, SparseMatrix_GetMaxNonzeros(J));
+  int d = MCP_CallHostJacobian(cns->interface.jacobian_evaluation, cns->interface.data, n,
+                               DenseVector_Array(cns->X), DenseVector_Array(Evaluation_GetF(ev)),
+                               J, cns->fullN, "CNS");
+  Evaluation_SetNonzeros(ev, SparseMatrix_GetNonzeros(J));
   return d;
 }
 
-// Makes every status B_i consistent with X_i, L_i and U_i: L_i = U_i gives
-// fixed; at a bound, the other bound's status or fixed becomes this bound's;
-// outside the bounds fixed becomes basic; strictly inside, bound statuses
-// become basic.  A basic variable at a bound stays basic.  Prints "CNS
-// modified basis.\n" on the status stream when anything changed.
+// The repair without the F test (a basic variable at a bound stays basic);
+// prints "CNS modified basis.\n" on the status stream when anything changed.
 void RepairBasis(CNS *cns) {
-  const double *L = DenseVector_Array(cns->L);
-  const double *U = DenseVector_Array(cns->U);
-  const double *X = DenseVector_Array(cns->X);
-  int *B = IDenseVector_Array(cns->B);
-  int changed = 0;
-  for (int i = 0; i < cns->fullN; ++i) {
-    int b = B[i];
-    if (L[i] == U[i]) {
-      b = BASIS_STATUS_FIXED;
-    } else if (X[i] == L[i]) {
-      if (b == BASIS_STATUS_UPPER || b == BASIS_STATUS_FIXED) b = BASIS_STATUS_LOWER;
-    } else if (X[i] == U[i]) {
-      if (b == BASIS_STATUS_LOWER || b == BASIS_STATUS_FIXED) b = BASIS_STATUS_UPPER;
-    } else if (X[i] < L[i] || X[i] > U[i]) {
-      if (b == BASIS_STATUS_FIXED) b = BASIS_STATUS_BASIC;
-    } else {
-      if (b == BASIS_STATUS_LOWER || b == BASIS_STATUS_UPPER || b == BASIS_STATUS_FIXED) {
-        b = BASIS_STATUS_BASIC;
-      }
-    }
-    if (b != B[i]) {
-      B[i] = b;
-      ++changed;
-    }
-  }
+  int changed = MCP_RepairStatuses(cns->fullN, DenseVector_Array(cns->L),
+                                   DenseVector_Array(cns->U), DenseVector_Array(cns->X), NULL,
+                                   IDenseVector_Array(cns->B));
   if (changed > 0) Output_Printf(OUTPUT_STATUS, "CNS modified basis.\n");
 }
 
@@ -120,13 +62,8 @@ void ClearSizes(CNS *cns) {
 extern "C" CNS *CNS_Create(int n, int nnz) {
   n = MaxInt(n, 1);
   nnz = MaxInt(nnz, 1);
-  double square = (double)n * (double)n;
-  double sum = (double)n + (double)nnz;
-  double c = square < sum ? square : sum;
-  if (c > kIntLimit) {
-    Error(TOLMIR_INTERNAL_FORMAT, "CNS", 146, "Create", "problem size too large");
-  }
-  nnz = FullEntryCapacity(n, nnz);
+  const int c = MCP_CheckedEntryBound(n, (double)n + (double)nnz, "CNS", 146, "Create");
+  nnz = MCP_FullEntryCapacity(n, nnz);
 
   CNS *cns = (CNS *)Memory_Allocate((unsigned int)sizeof(CNS));
   // Every slot, size and flag starts cleared.
@@ -134,7 +71,7 @@ extern "C" CNS *CNS_Create(int n, int nnz) {
   cns->fullMaxN = n;
   cns->fullMaxNnz = nnz;
   cns->maxN = n;
-  cns->maxNnz = (int)c;
+  cns->maxNnz = c;
   cns->refcount = 1;
 
   cns->l = DenseVector_Create(n);
@@ -155,15 +92,10 @@ extern "C" void CNS_Size(CNS *cns, int n, int nnz) {
   n = MaxInt(MaxInt(n, 1), cns->fullMaxN);
   nnz = MaxInt(MaxInt(nnz, 1), cns->fullMaxNnz);
   cns->maxN = MaxInt(cns->maxN, n);
-  double c = (double)n + (double)nnz;
-  double square = (double)cns->maxN * (double)cns->maxN;
-  if (square < c) c = square;
-  if (c > kIntLimit) {
-    Error(TOLMIR_INTERNAL_FORMAT, "CNS", 242, "Size", "problem size too large");
-  }
-  cns->maxNnz = MaxInt(cns->maxNnz, (int)c);
+  const int c = MCP_CheckedEntryBound(cns->maxN, (double)n + (double)nnz, "CNS", 242, "Size");
+  cns->maxNnz = MaxInt(cns->maxNnz, c);
   cns->fullMaxN = n;
-  cns->fullMaxNnz = MaxInt(cns->fullMaxNnz, FullEntryCapacity(n, nnz));
+  cns->fullMaxNnz = MaxInt(cns->fullMaxNnz, MCP_FullEntryCapacity(n, nnz));
   nnz = cns->fullMaxNnz;
 
   DenseVector_Size(cns->l, cns->maxN);
@@ -243,12 +175,7 @@ extern "C" double *CNS_GetF(CNS *cns) {
 
 extern "C" void CNS_GetJ(CNS *cns, int *nnz, int **col_start, int **col_len, int **row,
                          double **value) {
-  SparseMatrix *J = Evaluation_GetJ(cns->evaluation);
-  *nnz = SparseMatrix_GetNonzeros(J);
-  *col_start = IDenseVector_Array(SparseMatrix_GetColArray(J));
-  *col_len = IDenseVector_Array(SparseMatrix_GetLenArray(J));
-  *row = IDenseVector_Array(SparseMatrix_GetRowArray(J));
-  *value = DenseVector_Array(SparseMatrix_GetDataArray(J));
+  MCP_ExportJacobian(Evaluation_GetJ(cns->evaluation), nnz, col_start, col_len, row, value);
 }
 
 extern "C" int CNS_GetNumVariables(CNS *cns) { return cns->n; }
@@ -260,21 +187,7 @@ extern "C" IDenseVector *CNS_GetBasis(CNS *cns) { return cns->basis; }
 extern "C" DenseVector *CNS_GetOriginalPoint(CNS *cns) { return cns->X; }
 extern "C" Evaluation *CNS_GetEvaluation(CNS *cns) { return cns->evaluation; }
 
-// ---- Host data checks -------------------------------------------------------
-
-// The MCP record's check works on an MCP's evaluation record for its full
-// n; a minimal stand-in record carrying J and n lets the CNS and the QP
-// records run exactly the same check on their own Jacobians.
-extern "C" void CNS_CheckHostJacobian(SparseMatrix *J, int n, int capacity, int count) {
-  Evaluation holder;
-  memset(&holder, 0, sizeof(holder));
-  holder.J = J;
-  MCP view;
-  memset(&view, 0, sizeof(view));
-  view.evaluation = &holder;
-  view.fullN = n;
-  MCP_CheckJacobian(&view, capacity, count);
-}
+// ---- Jacobian copy ------------------------------------------------------------
 
 extern "C" void CNS_CopyWithDiagonal(SparseMatrix *dst, const SparseMatrix *src, int n,
                                      const char *module, const char *operation) {
@@ -389,9 +302,7 @@ extern "C" int CNS_Start(CNS *cns) {
   DenseVector_Clone(cns->x, cns->X, NULL);
   IDenseVector_Clone(cns->basis, cns->B, NULL);
   cns->n = cns->fullN;
-  const double size = (double)n;
-  const double sum = size + (double)cns->fullNnz;
-  cns->nnz = (int)(size * size < sum ? size * size : sum);
+  cns->nnz = (int)MCP_EntryBound(n, (double)n + (double)cns->fullNnz);
   return TERMINATION_CONTINUE;
 }
 
@@ -440,9 +351,9 @@ extern "C" int CNS_EvaluateJacobian(CNS *cns, const DenseVector *x, Evaluation *
 // ---- Names ------------------------------------------------------------------
 
 extern "C" void CNS_GetVariableName(CNS *cns, int i, char *buf, int len) {
-  WriteName(cns->interface.variable_name, cns->interface.data, "x[%5d]", i, buf, len);
+  MCP_WriteName(cns->interface.variable_name, cns->interface.data, "x[%5d]", i, buf, len);
 }
 
 extern "C" void CNS_GetConstraintName(CNS *cns, int i, char *buf, int len) {
-  WriteName(cns->interface.constraint_name, cns->interface.data, "f[%5d]", i, buf, len);
+  MCP_WriteName(cns->interface.constraint_name, cns->interface.data, "f[%5d]", i, buf, len);
 }

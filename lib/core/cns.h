@@ -97,10 +97,11 @@ void CNS_Finish(CNS *cns, const DenseVector *x, const IDenseVector *basis);
    Returns 1 when the callback reported no domain error, else 0. */
 int CNS_EvaluateFunction(CNS *cns, const DenseVector *x, Evaluation *e);
 /* F and J at x into e: J as the callback wrote it (checked as the MCP
-   record checks its Jacobian) with a zero diagonal entry appended to every
-   column that lacks one.  e needs capacities of at least n columns and the
-   callback's entries plus one per missing diagonal; a smaller e is an
-   internal Error.  Returns 1 when no domain error was reported, else 0. */
+   record checks its Jacobian, MCP_CheckJacobianArrays with family "CNS")
+   with a zero diagonal entry appended to every column that lacks one.  e
+   needs capacities of at least n columns and the callback's entries plus
+   one per missing diagonal; a smaller e is an internal Error.  Returns 1
+   when no domain error was reported, else 0. */
 int CNS_EvaluateJacobian(CNS *cns, const DenseVector *x, Evaluation *e);
 
 /* Name of variable / row i into buf (len bytes with the terminator): the
@@ -109,12 +110,6 @@ int CNS_EvaluateJacobian(CNS *cns, const DenseVector *x, Evaluation *e);
 void CNS_GetVariableName(CNS *cns, int i, char *buf, int len);
 void CNS_GetConstraintName(CNS *cns, int i, char *buf, int len);
 
-/* Checks a Jacobian a host callback wrote into J for n columns and rows:
-   capacity is the entry capacity handed to the callback, count the entry
-   count it returned.  The checks and messages are those of the MCP record
-   (core/mcp_evaluation.h, MCP_CheckJacobian); a violation ends the process
-   through Error.  Shared by the CNS and the QP records. */
-void CNS_CheckHostJacobian(SparseMatrix *J, int n, int capacity, int count);
 /* dst := src (n columns) with a zero diagonal entry appended to every
    column that lacks one (SparseMatrix_Clone with addDiagonal).  dst too
    small for the result is the internal Error "evaluation record too small"

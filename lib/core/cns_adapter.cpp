@@ -3,11 +3,11 @@
 // reformulation and the index map).
 #include "core/cns_adapter.h"
 
-#include <stdio.h>
 #include <string.h>
 
 #include "core/error.h"
 #include "core/general_options.h"
+#include "core/mcp_evaluation.h"
 #include "tolmir_memory.h"
 #include "tolmir_solver.h"
 
@@ -15,37 +15,12 @@ namespace {
 
 CNS_MCP_Data *AdapterData(void *data) { return (CNS_MCP_Data *)data; }
 
-// The MCP slots work in place on the MCP's own point, F and Jacobian; being
-// handed other arrays means the slot was called outside the MCP evaluation.
-void RequireOwnArrays(const CNS_MCP_Data *a, const double *x, const double *f,
-                      const int *col_start, const int *col_len, const int *row,
-                      const double *value, const char *slot) {
-  const MCP *mcp = a->mcp;
-  const Evaluation *ev = mcp->evaluation;
-  const SparseMatrix *J = Evaluation_GetJ(ev);
-  int own = x == DenseVector_Array(mcp->X) && f == DenseVector_Array(Evaluation_GetF(ev));
-  if (col_start != NULL) {
-    own = own && col_start == IDenseVector_Array(SparseMatrix_GetColArray(J)) &&
-          col_len == IDenseVector_Array(SparseMatrix_GetLenArray(J)) &&
-          row == IDenseVector_Array(SparseMatrix_GetRowArray(J)) &&
-          value == DenseVector_Array(SparseMatrix_GetDataArray(J));
-  }
-  if (!own) Fatal(TOLMIR_INTERNAL_FORMAT, "CNS_MCP", __LINE__, slot, "arrays are not the MCP's own");
+// The CNS evaluations as adapter evaluators.
+int EvaluateCnsFunction(void *problem, const DenseVector *x, Evaluation *e) {
+  return CNS_EvaluateFunction((CNS *)problem, x, e);
 }
-
-// Moves F of the CNS (in f[1..n], CNS order) to its MCP rows and writes
-// -y(k) into the row of each bounded variable.  In place: map[i] is i or
-// beyond n, so no value is overwritten before it is moved.
-void MapFunction(const CNS_MCP_Data *a, double *f, const double *X) {
-  const int *map = IDenseVector_Array(a->map);
-  for (int i = 1; i <= a->n; ++i) f[map[i - 1] - 1] = f[i - 1];
-  for (int k = 1; k <= a->e; ++k) f[map[a->n + k - 1] - 1] = -X[a->n + k - 1];
-}
-
-// Writes "format" with value into buf within len bytes.
-void WriteIndexName(const char *format, int value, char *buf, int len) {
-  if (buf == NULL || len <= 0) return;
-  snprintf(buf, (size_t)len, format, value);
+int EvaluateCnsJacobian(void *problem, const DenseVector *x, Evaluation *e) {
+  return CNS_EvaluateJacobian((CNS *)problem, x, e);
 }
 
 // The adapter's callback records; CNStoMCP sets their data to the new
@@ -83,6 +58,90 @@ extern "C" IDenseVector *CNS_MCP_CreateIndexMap(const DenseVector *l, const Dens
   }
   *e = bounded;
   return map;
+}
+
+// ---- Pieces shared with the QP adapter -----------------------------------------
+
+extern "C" void CNS_MCP_RequireOwnArrays(const MCP *mcp, const double *x, const double *f,
+                                         const int *col_start, const int *col_len,
+                                         const int *row, const double *value,
+                                         const char *module, const char *slot) {
+  // Being handed other arrays means the slot was called outside the MCP
+  // evaluation.
+  const Evaluation *ev = mcp->evaluation;
+  const SparseMatrix *J = Evaluation_GetJ(ev);
+  int own = x == DenseVector_Array(mcp->X) && f == DenseVector_Array(Evaluation_GetF(ev));
+  if (col_start != NULL) {
+    own = own && col_start == IDenseVector_Array(SparseMatrix_GetColArray(J)) &&
+          col_len == IDenseVector_Array(SparseMatrix_GetLenArray(J)) &&
+          row == IDenseVector_Array(SparseMatrix_GetRowArray(J)) &&
+          value == DenseVector_Array(SparseMatrix_GetDataArray(J));
+  }
+  if (!own) Fatal(TOLMIR_INTERNAL_FORMAT, module, __LINE__, slot, "arrays are not the MCP's own");
+}
+
+extern "C" void CNS_MCP_WriteBounds(const DenseVector *x0, const DenseVector *l0,
+                                    const DenseVector *u0, int n, int e, double *x, double *l,
+                                    double *u) {
+  const double inf = GeneralOptions[OPT_INFINITY].doubleValue;
+  const double *px = DenseVector_Array(x0);
+  const double *pl = DenseVector_Array(l0);
+  const double *pu = DenseVector_Array(u0);
+  for (int i = 0; i < n; ++i) {
+    x[i] = px[i];
+    l[i] = pl[i];
+    u[i] = pu[i];
+  }
+  for (int i = n; i < n + e; ++i) {
+    x[i] = 0.0;
+    l[i] = -inf;
+    u[i] = inf;
+  }
+}
+
+extern "C" int CNS_MCP_EvaluateAtPoint(MCP *mcp, const IDenseVector *map, int n, int e,
+                                       CNS_MCP_Evaluator evaluate, void *problem, double *f) {
+  DenseVector *X = MCP_GetOriginalPoint(mcp);
+  Evaluation *ev = MCP_GetOriginalEvaluation(mcp);
+  const int fSize = DenseVector_GetSize(Evaluation_GetF(ev));
+  const int xSize = DenseVector_GetSize(X);
+  DenseVector_SetSize(X, n);
+  int r = evaluate(problem, X, ev);
+  DenseVector_SetSize(X, xSize);
+  if (f != NULL) {
+    // In place: map[i] is i or beyond n, so no value is overwritten before
+    // it is moved.
+    const int *m = IDenseVector_Array(map);
+    const double *Xv = DenseVector_Array(X);
+    for (int i = 1; i <= n; ++i) f[m[i - 1] - 1] = f[i - 1];
+    for (int k = 1; k <= e; ++k) f[m[n + k - 1] - 1] = -Xv[n + k - 1];
+  }
+  Evaluation_SetDimension(ev, fSize);
+  return r;
+}
+
+extern "C" int CNS_MCP_AppendExtraColumns(const SparseMatrix *J, const IDenseVector *map, int n,
+                                          int e, int *col_start, int *col_len, int *row,
+                                          double *value, const char *module, const char *slot) {
+  const int c = SparseMatrix_GetNonzeros(J);
+  if ((long long)c + e > (long long)SparseMatrix_GetMaxNonzeros(J) || n + e > J->maxCols) {
+    Error(TOLMIR_INTERNAL_FORMAT, module, __LINE__, slot, "evaluation record too small");
+  }
+  // F_i moves to row map[i].
+  const int *m = IDenseVector_Array(map);
+  for (int j = 1; j <= n; ++j) {
+    for (int p = col_start[j - 1]; p < col_start[j - 1] + col_len[j - 1]; ++p) {
+      row[p - 1] = m[row[p - 1] - 1];
+    }
+  }
+  // Column n + k: d(-y(k))/dy(k) = -1 in the row of its bounded variable.
+  for (int k = 1; k <= e; ++k) {
+    col_start[n + k - 1] = c + k;
+    col_len[n + k - 1] = 1;
+    row[c + k - 1] = m[n + k - 1];
+    value[c + k - 1] = -1.0;
+  }
+  return c + e;
 }
 
 // ---- Conversion -------------------------------------------------------------
@@ -167,34 +226,14 @@ extern "C" void CNS_MCP_Problem_Size(void *data, int *n, int *nnz) {
 
 extern "C" void CNS_MCP_Bounds(void *data, int n, double *x, double *l, double *u) {
   CNS_MCP_Data *a = AdapterData(data);
-  const double inf = GeneralOptions[OPT_INFINITY].doubleValue;
-  const double *cx = DenseVector_Array(CNS_GetPoint(a->cns));
-  const double *cl = DenseVector_Array(CNS_GetLowerBounds(a->cns));
-  const double *cu = DenseVector_Array(CNS_GetUpperBounds(a->cns));
-  for (int i = 0; i < a->n; ++i) {
-    x[i] = cx[i];
-    l[i] = cl[i];
-    u[i] = cu[i];
-  }
-  for (int i = a->n; i < a->n + a->e; ++i) {
-    x[i] = 0.0;
-    l[i] = -inf;
-    u[i] = inf;
-  }
+  CNS_MCP_WriteBounds(CNS_GetPoint(a->cns), CNS_GetLowerBounds(a->cns),
+                      CNS_GetUpperBounds(a->cns), a->n, a->e, x, l, u);
 }
 
 extern "C" int CNS_MCP_Func_Eval(void *data, int n, const double *x, double *f) {
   CNS_MCP_Data *a = AdapterData(data);
-  RequireOwnArrays(a, x, f, NULL, NULL, NULL, NULL, "CNS_MCP_Func_Eval");
-  DenseVector *X = MCP_GetOriginalPoint(a->mcp);
-  Evaluation *ev = MCP_GetOriginalEvaluation(a->mcp);
-  const int fSize = DenseVector_GetSize(Evaluation_GetF(ev));
-  const int xSize = DenseVector_GetSize(X);
-  DenseVector_SetSize(X, a->n);
-  int r = CNS_EvaluateFunction(a->cns, X, ev);
-  DenseVector_SetSize(X, xSize);
-  MapFunction(a, f, DenseVector_Array(X));
-  Evaluation_SetDimension(ev, fSize);
+  CNS_MCP_RequireOwnArrays(a->mcp, x, f, NULL, NULL, NULL, NULL, "CNS_MCP", "CNS_MCP_Func_Eval");
+  int r = CNS_MCP_EvaluateAtPoint(a->mcp, a->map, a->n, a->e, EvaluateCnsFunction, a->cns, f);
   return r == 1 ? 0 : 1;
 }
 
@@ -202,41 +241,14 @@ extern "C" int CNS_MCP_Jac_Eval(void *data, int n, const double *x, int wantf, d
                                 int *nnz, int *col_start, int *col_len, int *row,
                                 double *value) {
   CNS_MCP_Data *a = AdapterData(data);
-  RequireOwnArrays(a, x, f, col_start, col_len, row, value, "CNS_MCP_Jac_Eval");
-  DenseVector *X = MCP_GetOriginalPoint(a->mcp);
+  CNS_MCP_RequireOwnArrays(a->mcp, x, f, col_start, col_len, row, value, "CNS_MCP",
+                           "CNS_MCP_Jac_Eval");
+  int r = CNS_MCP_EvaluateAtPoint(a->mcp, a->map, a->n, a->e, EvaluateCnsJacobian, a->cns,
+                                  wantf ? f : NULL);
   Evaluation *ev = MCP_GetOriginalEvaluation(a->mcp);
   SparseMatrix *J = Evaluation_GetJ(ev);
-  const int fSize = DenseVector_GetSize(Evaluation_GetF(ev));
-  const int xSize = DenseVector_GetSize(X);
-  DenseVector_SetSize(X, a->n);
-  int r = CNS_EvaluateJacobian(a->cns, X, ev);
-  DenseVector_SetSize(X, xSize);
-  if (wantf) MapFunction(a, f, DenseVector_Array(X));
-  Evaluation_SetDimension(ev, fSize);
-
-  const int c = SparseMatrix_GetNonzeros(J);
-  if ((long long)c + a->e > (long long)SparseMatrix_GetMaxNonzeros(J)) {
-    Error(TOLMIR_INTERNAL_FORMAT, "CNS_MCP", __LINE__, "CNS_MCP_Jac_Eval",
-          "evaluation record too small");
-  }
-  *nnz = c;
-  SparseMatrix_SetNonzeros(J, c + a->e);
-
-  // F_i moves to row map[i].
-  const int *map = IDenseVector_Array(a->map);
-  for (int j = 1; j <= a->n; ++j) {
-    for (int p = col_start[j - 1]; p < col_start[j - 1] + col_len[j - 1]; ++p) {
-      row[p - 1] = map[row[p - 1] - 1];
-    }
-  }
-  // Column n + k: d(-y(k))/dy(k) = -1 in the row of its bounded variable.
-  for (int k = 1; k <= a->e; ++k) {
-    *nnz += 1;
-    col_start[a->n + k - 1] = *nnz;
-    col_len[a->n + k - 1] = 1;
-    row[*nnz - 1] = map[a->n + k - 1];
-    value[*nnz - 1] = -1.0;
-  }
+  *nnz = CNS_MCP_AppendExtraColumns(J, a->map, a->n, a->e, col_start, col_len, row, value,
+                                    "CNS_MCP", "CNS_MCP_Jac_Eval");
   Evaluation_SetNonzeros(ev, *nnz);
   if (a->e > 0) SparseMatrix_SetFlags(J, 0);
   return r == 1 ? 0 : 1;
@@ -245,7 +257,7 @@ extern "C" int CNS_MCP_Jac_Eval(void *data, int n, const double *x, int wantf, d
 extern "C" void CNS_MCP_Var_Name(void *data, int i, char *buf, int len) {
   CNS_MCP_Data *a = AdapterData(data);
   if (i > a->n) {
-    WriteIndexName("y(%d)", i - a->n, buf, len);
+    MCP_WriteName(NULL, NULL, "y(%d)", i - a->n, buf, len);
   } else {
     CNS_GetVariableName(a->cns, i, buf, len);
   }
@@ -255,7 +267,7 @@ extern "C" void CNS_MCP_Con_Name(void *data, int i, char *buf, int len) {
   CNS_MCP_Data *a = AdapterData(data);
   int m = IDenseVector_Value(a->map, i);
   if (m > a->n) {
-    WriteIndexName("s(%d)", m - a->n, buf, len);
+    MCP_WriteName(NULL, NULL, "s(%d)", m - a->n, buf, len);
   } else {
     CNS_GetConstraintName(a->cns, m, buf, len);
   }

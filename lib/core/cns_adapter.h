@@ -42,6 +42,42 @@ typedef struct CNS_MCP_Data {
    (owned by the caller) and stores e.  Also used by the QP adapter. */
 IDenseVector *CNS_MCP_CreateIndexMap(const DenseVector *l, const DenseVector *u, int n, int *e);
 
+/* ---- Pieces shared with the QP adapter (core/qp.h) ---------------------- */
+
+/* The adapter slots work in place on the MCP's own point X, F and Jacobian:
+   x and f must be the data arrays of mcp's X and of its evaluation record's
+   F and, unless col_start is null, the four Jacobian arrays those of its
+   evaluation record's J.  Other arrays are the fatal misuse "arrays are not
+   the MCP's own", reported for module and slot. */
+void CNS_MCP_RequireOwnArrays(const MCP *mcp, const double *x, const double *f,
+                              const int *col_start, const int *col_len, const int *row,
+                              const double *value, const char *module, const char *slot);
+/* The bounds slot: positions 1..n get start point x0 and bounds l0, u0;
+   n+1..n+e get x = 0, l = -infinity, u = +infinity. */
+void CNS_MCP_WriteBounds(const DenseVector *x0, const DenseVector *l0, const DenseVector *u0,
+                         int n, int e, double *x, double *l, double *u);
+/* Evaluation of the adapted problem at a point (the CNS's or the QP's
+   function or Jacobian evaluation with its record as problem). */
+typedef int (*CNS_MCP_Evaluator)(void *problem, const DenseVector *x, Evaluation *e);
+/* Runs evaluate(problem, X, the MCP's evaluation record) with the MCP's
+   full point X cut to its first n entries; afterwards X and the evaluation
+   record's dimension have their sizes of before and, with f non-null, the
+   problem's F is moved to its MCP rows in f (f[map[i]] := F_i for i = 1..n,
+   in place) and f[map[n+k]] := -X_{n+k} for k = 1..e.  Returns evaluate's
+   result (1: defined). */
+int CNS_MCP_EvaluateAtPoint(MCP *mcp, const IDenseVector *map, int n, int e,
+                            CNS_MCP_Evaluator evaluate, void *problem, double *f);
+/* The Jacobian slot's part after the evaluation: J (the MCP's evaluation
+   record's J) holds the problem's c entries in n columns with the problem's
+   row numbers; every row index of columns 1..n becomes map[row], and column
+   n + k (k = 1..e) gets one entry -1 in row map[n + k] at position c + k.
+   J's fields are not changed.  Room for fewer than c + e entries or n + e
+   columns is the internal Error "evaluation record too small" reported for
+   module and slot (nothing is written then).  Returns c + e. */
+int CNS_MCP_AppendExtraColumns(const SparseMatrix *J, const IDenseVector *map, int n, int e,
+                               int *col_start, int *col_len, int *row, double *value,
+                               const char *module, const char *slot);
+
 /* ---- MCP_Interface slots (data is the CNS_MCP_Data) ---------------------- */
 
 /* *n := n + e, *nnz := nnz + e. */

@@ -3,11 +3,12 @@
 // eliminates fixed variables.
 #include "core/lcp.h"
 
-#include <stdio.h>
 #include <string.h>
 
 #include "core/error.h"
 #include "core/general_options.h"
+#include "core/mcp.h"
+#include "core/mcp_evaluation.h"
 #include "core/sparse_matrix_numerics.h"
 #include "tolmir_mcp.h"
 #include "tolmir_memory.h"
@@ -24,40 +25,11 @@ const LCP_Interface *currentInterface = &builtInInterface;
 
 int MaxInt(int a, int b) { return a > b ? a : b; }
 
-// min(n * n, n + nnz) in double precision.
-double EntryBound(int n, int nnz) {
-  double square = (double)n * (double)n;
-  double sum = (double)n + (double)nnz;
-  return square < sum ? square : sum;
-}
-
-// Makes each status B_i consistent with X_i, L_i and U_i (no F test: a
+// Makes each full status B_i consistent with X_i, L_i and U_i (no F test: a
 // basic variable at a bound stays basic).  Returns the number changed.
 int RepairStatuses(LCP *lcp) {
-  const double *L = DenseVector_Array(lcp->L);
-  const double *U = DenseVector_Array(lcp->U);
-  const double *X = DenseVector_Array(lcp->X);
-  int *B = IDenseVector_Array(lcp->B);
-  int changed = 0;
-  for (int i = 0; i < lcp->fullN; ++i) {
-    int b = B[i];
-    if (L[i] == U[i]) {
-      b = BASIS_STATUS_FIXED;
-    } else if (X[i] == L[i]) {
-      if (b == BASIS_STATUS_UPPER || b == BASIS_STATUS_FIXED) b = BASIS_STATUS_LOWER;
-    } else if (X[i] == U[i]) {
-      if (b == BASIS_STATUS_LOWER || b == BASIS_STATUS_FIXED) b = BASIS_STATUS_UPPER;
-    } else if (X[i] < L[i] || X[i] > U[i]) {
-      if (b == BASIS_STATUS_FIXED) b = BASIS_STATUS_BASIC;
-    } else if (b == BASIS_STATUS_LOWER || b == BASIS_STATUS_UPPER || b == BASIS_STATUS_FIXED) {
-      b = BASIS_STATUS_BASIC;
-    }
-    if (b != B[i]) {
-      B[i] = b;
-      ++changed;
-    }
-  }
-  return changed;
+  return MCP_RepairStatuses(lcp->fullN, DenseVector_Array(lcp->L), DenseVector_Array(lcp->U),
+                            DenseVector_Array(lcp->X), NULL, IDenseVector_Array(lcp->B));
 }
 
 // Creates or grows the reduced copy to the reduced capacities.
@@ -87,7 +59,7 @@ int ReducedInUse(const LCP *lcp) { return lcp->fixedCount > 0 || lcp->diagonalAd
 }  // namespace
 
 extern "C" LCP *LCP_Create(int n, int nnz) {
-  double c = EntryBound(n, nnz);
+  double c = MCP_EntryBound(n, (double)n + (double)nnz);
   if (c > kIntLimit) Error("Problem size too large.\n");
   LCP *lcp = (LCP *)Memory_Allocate((unsigned int)sizeof(LCP));
   memset(lcp, 0, sizeof(LCP));
@@ -156,9 +128,7 @@ extern "C" void LCP_Start(LCP *lcp, int flag) {
   lcp->fullMaxNnz = MaxInt(lcp->fullMaxNnz, nnz);
   lcp->reducedMaxN = MaxInt(lcp->reducedMaxN, lcp->fullMaxN);
   // The bound of the reduced entries: min(cap_n^2, full cap n + full cap nnz).
-  double square = (double)lcp->reducedMaxN * (double)lcp->reducedMaxN;
-  double sum = (double)lcp->fullMaxN + (double)lcp->fullMaxNnz;
-  double c = square < sum ? square : sum;
+  double c = MCP_EntryBound(lcp->reducedMaxN, (double)lcp->fullMaxN + (double)lcp->fullMaxNnz);
   if (c > kIntLimit) Error("Problem size too large.\n");
   lcp->reducedMaxNnz = MaxInt(lcp->reducedMaxNnz, (int)c);
   int fn = lcp->fullMaxN;
@@ -291,10 +261,5 @@ extern "C" void LCP_GetConstraintName(LCP *lcp, int i, char *buf, int len) {
   if (buf == NULL || len <= 0) return;
   if (lcp->fixedCount > 0) i = IDenseVector_Value(lcp->reducedToFull, i);
   const LCP_Interface *cb = currentInterface;
-  if (cb->constraint_name != NULL) {
-    cb->constraint_name(cb->data, i, buf, len);
-    buf[len - 1] = '\0';
-  } else {
-    snprintf(buf, (size_t)len, "f[%5d]", i);
-  }
+  MCP_WriteName(cb->constraint_name, cb->data, "f[%5d]", i, buf, len);
 }

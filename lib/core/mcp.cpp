@@ -15,28 +15,50 @@ const double kIntLimit = 2147483647.0;
 
 int MaxInt(int a, int b) { return a > b ? a : b; }
 
-// Entry capacity of the full Jacobian for capacities (n, nnz): an n by n
-// matrix holds at most n * n distinct entries, so a larger estimate is cut
-// there instead of allocating arrays that can never be filled.
-int FullEntryCapacity(int n, int nnz) {
+}  // namespace
+
+// ---- Capacity rules ---------------------------------------------------------
+
+extern "C" double MCP_EntryBound(int n, double sum) {
+  double square = (double)n * (double)n;
+  return square < sum ? square : sum;
+}
+
+extern "C" int MCP_CheckedEntryBound(int n, double sum, const char *module, int line,
+                                     const char *operation) {
+  double c = MCP_EntryBound(n, sum);
+  if (c > kIntLimit) {
+    Error(TOLMIR_INTERNAL_FORMAT, module, line, operation, "problem size too large");
+  }
+  return (int)c;
+}
+
+// An n by n matrix holds at most n * n distinct entries, so a larger
+// estimate is cut there instead of allocating arrays that can never be
+// filled.
+extern "C" int MCP_FullEntryCapacity(int n, int nnz) {
   double square = (double)n * (double)n;
   return (double)nnz > square ? (int)square : nnz;
 }
 
-}  // namespace
+extern "C" void MCP_ExportJacobian(SparseMatrix *J, int *nnz, int **col_start, int **col_len,
+                                   int **row, double **value) {
+  *nnz = SparseMatrix_GetNonzeros(J);
+  *col_start = IDenseVector_Array(SparseMatrix_GetColArray(J));
+  *col_len = IDenseVector_Array(SparseMatrix_GetLenArray(J));
+  *row = IDenseVector_Array(SparseMatrix_GetRowArray(J));
+  *value = DenseVector_Array(SparseMatrix_GetDataArray(J));
+}
+
+// ---- Lifetime ---------------------------------------------------------------
 
 // New record; see tolmir_mcp.h.  The size guard runs before anything is
 // allocated.
 extern "C" MCP *MCP_Create(int n, int nnz) {
   n = MaxInt(n, 1);
   nnz = MaxInt(nnz, 1);
-  double square = (double)n * (double)n;
-  double sum = (double)n + (double)nnz;
-  double c = square < sum ? square : sum;
-  if (c > kIntLimit) {
-    Error(TOLMIR_INTERNAL_FORMAT, "MCP", 269, "Create", "problem size too large");
-  }
-  nnz = FullEntryCapacity(n, nnz);
+  const int c = MCP_CheckedEntryBound(n, (double)n + (double)nnz, "MCP", 269, "Create");
+  nnz = MCP_FullEntryCapacity(n, nnz);
 
   MCP *mcp = (MCP *)Memory_Allocate((unsigned int)sizeof(MCP));
   // Every slot, flag and optional member starts cleared.
@@ -44,7 +66,7 @@ extern "C" MCP *MCP_Create(int n, int nnz) {
   mcp->fullMaxN = n;
   mcp->fullMaxNnz = nnz;
   mcp->maxN = n;
-  mcp->maxNnz = (int)c;
+  mcp->maxNnz = c;
   mcp->refcount = 1;
 
   mcp->l = DenseVector_Create(n);
@@ -71,22 +93,18 @@ extern "C" MCP *MCP_Create(int n, int nnz) {
 extern "C" void MCP_Size(MCP *mcp, int n, int nnz) {
   n = MaxInt(MaxInt(n, 1), mcp->fullMaxN);
   nnz = MaxInt(MaxInt(nnz, 1), mcp->fullMaxNnz);
-  double c;
+  double sum;
   if (mcp->extraVariableMode) {
     mcp->maxN = MaxInt(mcp->maxN, n + 1);
-    c = (double)nnz + 3.0 * (double)n + 1.0;
+    sum = (double)nnz + 3.0 * (double)n + 1.0;
   } else {
     mcp->maxN = MaxInt(mcp->maxN, n);
-    c = (double)n + (double)nnz;
+    sum = (double)n + (double)nnz;
   }
-  double square = (double)mcp->maxN * (double)mcp->maxN;
-  if (square < c) c = square;
-  if (c > kIntLimit) {
-    Error(TOLMIR_INTERNAL_FORMAT, "MCP", 427, "Size", "problem size too large");
-  }
-  mcp->maxNnz = MaxInt(mcp->maxNnz, (int)c);
+  const int c = MCP_CheckedEntryBound(mcp->maxN, sum, "MCP", 427, "Size");
+  mcp->maxNnz = MaxInt(mcp->maxNnz, c);
   mcp->fullMaxN = n;
-  mcp->fullMaxNnz = MaxInt(mcp->fullMaxNnz, FullEntryCapacity(n, nnz));
+  mcp->fullMaxNnz = MaxInt(mcp->fullMaxNnz, MCP_FullEntryCapacity(n, nnz));
   nnz = mcp->fullMaxNnz;
 
   int wn = mcp->maxN;
@@ -256,12 +274,7 @@ extern "C" double *MCP_GetF(MCP *mcp) {
 
 extern "C" void MCP_GetJ(MCP *mcp, int *nnz, int **col_start, int **col_len, int **row,
                          double **value) {
-  SparseMatrix *J = Evaluation_GetJ(mcp->evaluation);
-  *nnz = SparseMatrix_GetNonzeros(J);
-  *col_start = IDenseVector_Array(SparseMatrix_GetColArray(J));
-  *col_len = IDenseVector_Array(SparseMatrix_GetLenArray(J));
-  *row = IDenseVector_Array(SparseMatrix_GetRowArray(J));
-  *value = DenseVector_Array(SparseMatrix_GetDataArray(J));
+  MCP_ExportJacobian(Evaluation_GetJ(mcp->evaluation), nnz, col_start, col_len, row, value);
 }
 
 extern "C" int MCP_GetNumVariables(MCP *mcp) { return mcp->n; }

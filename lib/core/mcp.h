@@ -139,6 +139,24 @@ int MCP_HasNLPInterface(MCP *mcp);
 /* Stores the problem class (only stored). */
 void MCP_SetProblemClass(MCP *mcp, int problemClass);
 
+/* ---- Capacity rules shared by the problem records (MCP, CNS, LCP) ------- */
+
+/* min(n * n, sum) in double precision: the entry bound of an n by n
+   Jacobian (or model matrix) with sum = n + nnz, or another sum. */
+double MCP_EntryBound(int n, double sum);
+/* MCP_EntryBound(n, sum) as an int; above 2147483647 it ends the process
+   through Error(TOLMIR_INTERNAL_FORMAT, module, line, operation, "problem
+   size too large"). */
+int MCP_CheckedEntryBound(int n, double sum, const char *module, int line,
+                          const char *operation);
+/* Entry capacity of a full Jacobian for capacities (n, nnz): min(nnz, n * n),
+   as an n by n matrix holds at most n * n distinct entries. */
+int MCP_FullEntryCapacity(int n, int nnz);
+/* The host view of a Jacobian J: its entry count and the data arrays of its
+   column starts, lengths, row indices and values (owned by J). */
+void MCP_ExportJacobian(SparseMatrix *J, int *nnz, int **col_start, int **col_len, int **row,
+                        double **value);
+
 TOLMIR_END_C
 
 #endif

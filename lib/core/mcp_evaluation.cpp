@@ -110,36 +110,18 @@ int EvaluateObjective(MCP *mcp, int numberingCase) {
   return d;
 }
 
-// Prepares the record's own evaluation record for a Jacobian callback:
-// full n rows and columns, F of size full n, entry count = entry capacity.
-// Returns that capacity.
-int PrepareFullJacobian(MCP *mcp) {
-  Evaluation *ef = mcp->evaluation;
-  SparseMatrix *J = Evaluation_GetJ(ef);
-  int capacity = SparseMatrix_GetMaxNonzeros(J);
-  Evaluation_SetDimension(ef, mcp->fullN);
-  Evaluation_SetNonzeros(ef, capacity);
-  return capacity;
-}
-
 // Calls the jacobian_evaluation slot at X into the record's evaluation
-// record, checks what it returned and records the entry count.  The
-// structure flags are cleared: nothing is known of the host's layout.
+// record (full n rows and columns, F of size full n), checks what it
+// returned and records the entry count; the flags end cleared.
 int CallJacobian(MCP *mcp) {
   Evaluation *ef = mcp->evaluation;
   SparseMatrix *J = Evaluation_GetJ(ef);
-  int capacity = PrepareFullJacobian(mcp);
-  int nnz = capacity;
-  int d = mcp->interface.jacobian_evaluation(
-      mcp->interface.data, mcp->fullN, DenseVector_Array(mcp->X), 1,
-      DenseVector_Array(Evaluation_GetF(ef)), &nnz,
-      IDenseVector_Array(SparseMatrix_GetColArray(J)),
-      IDenseVector_Array(SparseMatrix_GetLenArray(J)),
-      IDenseVector_Array(SparseMatrix_GetRowArray(J)),
-      DenseVector_Array(SparseMatrix_GetDataArray(J)));
-  MCP_CheckJacobian(mcp, capacity, nnz);
-  Evaluation_SetNonzeros(ef, nnz);
-  SparseMatrix_SetFlags(J, 0);
+  Evaluation_SetDimension(ef, mcp->fullN);
+  Evaluation_SetNonzeros(ef, SparseMatrix_GetMaxNonzeros(J));
+  int d = MCP_CallHostJacobian(mcp->interface.jacobian_evaluation, mcp->interface.data,
+                               mcp->fullN, DenseVector_Array(mcp->X),
+                               DenseVector_Array(Evaluation_GetF(ef)), J, mcp->fullN, "MCP");
+  Evaluation_SetNonzeros(ef, SparseMatrix_GetNonzeros(J));
   return d;
 }
 
@@ -224,19 +206,6 @@ void BuildShiftedJacobian(MCP *mcp, Evaluation *e) {
   SparseMatrix_SetFlags(J, SPARSEMATRIX_DIAGONAL | SPARSEMATRIX_COMPACT);
 }
 
-// Writes a default name "x[%5d]" / "f[%5d]" or the callback's name; the
-// buffer is terminated at its last byte after a callback.
-void WriteName(void (*slot)(void *, int, char *, int), void *data, const char *format, int i,
-               char *buf, int len) {
-  if (buf == NULL || len <= 0) return;
-  if (slot != NULL) {
-    slot(data, i, buf, len);
-    buf[len - 1] = '\0';
-  } else {
-    snprintf(buf, (size_t)len, format, i);
-  }
-}
-
 }  // namespace
 
 extern "C" int MCP_EvaluateFunction(MCP *mcp, const DenseVector *x, Evaluation *e) {
@@ -271,13 +240,12 @@ extern "C" int MCP_EvaluateJacobian(MCP *mcp, const DenseVector *x, Evaluation *
   return d == 0 ? 1 : 0;
 }
 
-extern "C" void MCP_CheckJacobian(MCP *mcp, int capacity, int count) {
+extern "C" void MCP_CheckJacobianArrays(const SparseMatrix *J, int n, int capacity, int count,
+                                        const char *who) {
   if (count < 0 || count > capacity) {
-    Error("MCP: Jacobian evaluation: %d entries returned, outside 0 .. %d (the capacity).\n",
-          count, capacity);
+    Error("%s: Jacobian evaluation: %d entries returned, outside 0 .. %d (the capacity).\n",
+          who, count, capacity);
   }
-  const SparseMatrix *J = Evaluation_GetJ(mcp->evaluation);
-  const int n = mcp->fullN;
   const int *col = IDenseVector_Array(SparseMatrix_GetColArray(J));
   const int *len = IDenseVector_Array(SparseMatrix_GetLenArray(J));
   const int *row = IDenseVector_Array(SparseMatrix_GetRowArray(J));
@@ -285,26 +253,57 @@ extern "C" void MCP_CheckJacobian(MCP *mcp, int capacity, int count) {
     int start = col[j - 1];
     int length = len[j - 1];
     if (length < 0 || start < 1 || (int64_t)start + length - 1 > (int64_t)count) {
-      Error("MCP: Jacobian evaluation: column %d: start %d and length %d lie outside "
+      Error("%s: Jacobian evaluation: column %d: start %d and length %d lie outside "
             "entries 1 .. %d.\n",
-            j, start, length, count);
+            who, j, start, length, count);
     }
     for (int p = start; p < start + length; ++p) {
       int r = row[p - 1];
       if (r < 1 || r > n) {
-        Error("MCP: Jacobian evaluation: column %d, entry %d: row index %d outside 1 .. %d.\n",
-              j, p, r, n);
+        Error("%s: Jacobian evaluation: column %d, entry %d: row index %d outside 1 .. %d.\n",
+              who, j, p, r, n);
       }
     }
   }
 }
 
+extern "C" void MCP_CheckJacobian(MCP *mcp, int capacity, int count) {
+  MCP_CheckJacobianArrays(Evaluation_GetJ(mcp->evaluation), mcp->fullN, capacity, count, "MCP");
+}
+
+extern "C" int MCP_CallHostJacobian(HostJacobianSlot slot, void *data, int hostN,
+                                    const double *x, double *f, SparseMatrix *J, int n,
+                                    const char *who) {
+  const int capacity = SparseMatrix_GetMaxNonzeros(J);
+  SparseMatrix_SetNonzeros(J, capacity);
+  int count = capacity;
+  int d = slot(data, hostN, x, 1, f, &count, IDenseVector_Array(SparseMatrix_GetColArray(J)),
+               IDenseVector_Array(SparseMatrix_GetLenArray(J)),
+               IDenseVector_Array(SparseMatrix_GetRowArray(J)),
+               DenseVector_Array(SparseMatrix_GetDataArray(J)));
+  MCP_CheckJacobianArrays(J, n, capacity, count, who);
+  SparseMatrix_SetNonzeros(J, count);
+  SparseMatrix_SetFlags(J, 0);
+  return d;
+}
+
+extern "C" void MCP_WriteName(HostNameSlot slot, void *data, const char *format, int i,
+                              char *buf, int len) {
+  if (buf == NULL || len <= 0) return;
+  if (slot != NULL) {
+    slot(data, i, buf, len);
+    buf[len - 1] = '\0';
+  } else {
+    snprintf(buf, (size_t)len, format, i);
+  }
+}
+
 extern "C" void MCP_GetOriginalVariableName(MCP *mcp, int i, char *buf, int len) {
-  WriteName(mcp->interface.variable_name, mcp->interface.data, "x[%5d]", i, buf, len);
+  MCP_WriteName(mcp->interface.variable_name, mcp->interface.data, "x[%5d]", i, buf, len);
 }
 
 extern "C" void MCP_GetOriginalConstraintName(MCP *mcp, int i, char *buf, int len) {
-  WriteName(mcp->interface.constraint_name, mcp->interface.data, "f[%5d]", i, buf, len);
+  MCP_WriteName(mcp->interface.constraint_name, mcp->interface.data, "f[%5d]", i, buf, len);
 }
 
 // Working index i to the index the full-problem name lookup takes; 0 for the
@@ -315,43 +314,41 @@ static int NameIndex(MCP *mcp, int i) {
   return i;
 }
 
-extern "C" void MCP_GetVariableName(MCP *mcp, int i, char *buf, int len) {
+// Name of working variable or row i: "eta" for the extra variable, else the
+// full problem's name through the slot or the default format.
+static void WorkingName(MCP *mcp, HostNameSlot slot, const char *format, int i, char *buf,
+                        int len) {
   int full = NameIndex(mcp, i);
   if (full == 0) {
-    if (buf != NULL && len > 0) snprintf(buf, (size_t)len, "eta");
-    return;
+    MCP_WriteName(NULL, NULL, "eta", 0, buf, len);
+  } else {
+    MCP_WriteName(slot, mcp->interface.data, format, full, buf, len);
   }
-  MCP_GetOriginalVariableName(mcp, full, buf, len);
+}
+
+extern "C" void MCP_GetVariableName(MCP *mcp, int i, char *buf, int len) {
+  WorkingName(mcp, mcp->interface.variable_name, "x[%5d]", i, buf, len);
 }
 
 extern "C" void MCP_GetConstraintName(MCP *mcp, int i, char *buf, int len) {
-  int full = NameIndex(mcp, i);
-  if (full == 0) {
-    if (buf != NULL && len > 0) snprintf(buf, (size_t)len, "eta");
-    return;
-  }
-  MCP_GetOriginalConstraintName(mcp, full, buf, len);
+  WorkingName(mcp, mcp->interface.constraint_name, "f[%5d]", i, buf, len);
 }
 
-extern "C" void MCP_RepairBasis(MCP *mcp) {
-  const double *L = DenseVector_Array(mcp->L);
-  const double *U = DenseVector_Array(mcp->U);
-  const double *X = DenseVector_Array(mcp->X);
-  const double *F = DenseVector_Array(Evaluation_GetF(mcp->evaluation));
-  int *B = IDenseVector_Array(mcp->B);
+extern "C" int MCP_RepairStatuses(int n, const double *L, const double *U, const double *X,
+                                  const double *F, int *B) {
   int changed = 0;
-  for (int i = 0; i < mcp->fullN; ++i) {
+  for (int i = 0; i < n; ++i) {
     int b = B[i];
     if (L[i] == U[i]) {
       b = BASIS_STATUS_FIXED;
     } else if (X[i] == L[i]) {
       if (b == BASIS_STATUS_UPPER || b == BASIS_STATUS_FIXED ||
-          (b == BASIS_STATUS_BASIC && F[i] > 1e-10)) {
+          (F != NULL && b == BASIS_STATUS_BASIC && F[i] > 1e-10)) {
         b = BASIS_STATUS_LOWER;
       }
     } else if (X[i] == U[i]) {
       if (b == BASIS_STATUS_LOWER || b == BASIS_STATUS_FIXED ||
-          (b == BASIS_STATUS_BASIC && F[i] < -1e-10)) {
+          (F != NULL && b == BASIS_STATUS_BASIC && F[i] < -1e-10)) {
         b = BASIS_STATUS_UPPER;
       }
     } else if (X[i] < L[i] || X[i] > U[i]) {
@@ -366,6 +363,14 @@ extern "C" void MCP_RepairBasis(MCP *mcp) {
       ++changed;
     }
   }
+  return changed;
+}
+
+extern "C" void MCP_RepairBasis(MCP *mcp) {
+  int changed = MCP_RepairStatuses(mcp->fullN, DenseVector_Array(mcp->L),
+                                   DenseVector_Array(mcp->U), DenseVector_Array(mcp->X),
+                                   DenseVector_Array(Evaluation_GetF(mcp->evaluation)),
+                                   IDenseVector_Array(mcp->B));
   if (changed > 0) Output_Printf(OUTPUT_STATUS, "MCP modified basis.\n");
 }
 

@@ -33,24 +33,69 @@ int MCP_EvaluateFunction(MCP *mcp, const DenseVector *x, Evaluation *e);
    Returns 1 when no callback reported a domain error, else 0. */
 int MCP_EvaluateJacobian(MCP *mcp, const DenseVector *x, Evaluation *e);
 
-/* The check every caller of the jacobian_evaluation slot runs right after
-   the call (the evaluations here, the presolve driver's start evaluation and
-   the postsolve's final evaluation): capacity is the entry capacity handed
-   to the callback, count the entry count it returned, and the arrays are
-   those of the record's evaluation record J for full n columns and rows.
-   In one pass it checks 0 <= count <= capacity, and for every column j that
-   col_len[j] >= 0, col_start[j] >= 1, col_start[j] + col_len[j] - 1 <= count
-   and every row index of the column lies in 1 .. full n.  A violation ends
-   the process through Error with a message naming the column or entry. */
+/* ---- Host data shared by the problem records (MCP, CNS, QP, LCP) ------- */
+
+/* The jacobian_evaluation slot of the MCP, CNS and QP callback records. */
+typedef int (*HostJacobianSlot)(void *data, int n, const double *x, int wantf, double *f,
+                                int *nnz, int *col_start, int *col_len, int *row,
+                                double *value);
+/* A name slot of the callback records. */
+typedef void (*HostNameSlot)(void *data, int i, char *buf, int len);
+
+/* The check of a Jacobian a host callback wrote into J, run right after
+   every call of a jacobian_evaluation slot: n is the number of columns and
+   rows, capacity the entry capacity handed to the callback, count the entry
+   count it returned.  In one pass it checks 0 <= count <= capacity, and for
+   every column j that col_len[j] >= 0, col_start[j] >= 1, col_start[j] +
+   col_len[j] - 1 <= count and every row index of the column lies in 1 .. n.
+   A violation ends the process through Error with a message that starts
+   with who (the record family: "MCP", "CNS", "QP") and names the column or
+   entry, e.g. "MCP: Jacobian evaluation: column 2, entry 2: row index 3
+   outside 1 .. 2.\n".  Only J's column start, length and row arrays are
+   read. */
+void MCP_CheckJacobianArrays(const SparseMatrix *J, int n, int capacity, int count,
+                             const char *who);
+/* MCP_CheckJacobianArrays on the record's evaluation record J for full n
+   columns and rows, family "MCP": the check of every caller of the MCP's
+   jacobian_evaluation slot (the evaluations here, the presolve driver's
+   start evaluation and the postsolve's final evaluation). */
 void MCP_CheckJacobian(MCP *mcp, int capacity, int count);
+
+/* Calls a host's jacobian_evaluation slot (data, hostN, x, wantf 1, f, the
+   entry count, J's four arrays) with J's entry capacity offered, checks the
+   result for n columns and rows as MCP_CheckJacobianArrays does (family
+   who), stores the returned count as J's entry count and clears J's flags:
+   nothing is known of the host's layout.  The caller has given J its rows
+   and columns and f room for the rows.  Returns the slot's domain-error
+   count. */
+int MCP_CallHostJacobian(HostJacobianSlot slot, void *data, int hostN, const double *x,
+                         double *f, SparseMatrix *J, int n, const char *who);
+
+/* Writes into buf (len bytes, terminator included) the slot's name of i,
+   terminating buf at its last byte afterwards, or without a slot format
+   with i (cut to the buffer).  Nothing for a null buf or len < 1. */
+void MCP_WriteName(HostNameSlot slot, void *data, const char *format, int i, char *buf,
+                   int len);
+
+/* The basis repair shared by the records: makes each status B_i (i = 1..n,
+   arrays 0-based) consistent with X_i, L_i and U_i: L_i = U_i gives fixed;
+   at a bound, a non-basic status of the other side or fixed becomes this
+   side; outside the bounds fixed becomes basic; strictly inside, bound
+   statuses become basic.  With F non-null a basic variable at a bound also
+   becomes this side when F_i points off the bound by more than 1e-10;
+   without F it stays basic.  Status 2 changes only where L_i = U_i.
+   Returns the number of statuses changed (the caller reports them). */
+int MCP_RepairStatuses(int n, const double *L, const double *U, const double *X,
+                       const double *F, int *B);
 
 /* Makes every full status B_i consistent with X_i, L_i, U_i and F_i (F from
    the record's evaluation record): L_i = U_i gives fixed; at a bound, a
    non-basic status of the other side or fixed becomes this side, and basic
    becomes this side when F_i points off the bound by more than 1e-10; outside
    the bounds fixed becomes basic; strictly inside, bound statuses become
-   basic.  Status 2 is never changed.  Prints "MCP modified basis.\n" on the
-   status stream when anything changed. */
+   basic (MCP_RepairStatuses with F).  Status 2 changes only where L_i = U_i.
+   Prints "MCP modified basis.\n" on the status stream when anything
+   changed. */
 void MCP_RepairBasis(MCP *mcp);
 /* Builds the row-wise index of the full Jacobian into the presolve arrays
    (which must exist): rowLength[r], rowStart[r] (running sums from 1),

@@ -99,7 +99,8 @@ DenseVector *QP_GetUpperBounds(QP *qp); /* working u */
 int QP_EvaluateFunction(QP *qp, const DenseVector *x, Evaluation *e);
 /* J gets fullN rows and columns, X := x, F of size fullN;
    jacobian_evaluation(data, n, X, 1, F, &nnz, J's arrays) with nnz = J's
-   entry capacity, its result checked as the MCP record checks a Jacobian;
+   entry capacity, its result checked as the MCP record checks a Jacobian
+   (MCP_CheckJacobianArrays with family "QP") and J's flags cleared;
    e.F := F; e.J := J with a zero diagonal entry appended to every column
    that lacks one; e's dimension := n and entry count := e.J's.  e too small
    for the copy is an internal Error.  Returns 1 when no domain error was

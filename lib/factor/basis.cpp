@@ -6,6 +6,9 @@
 #include "tolmir_error.h"
 #include "tolmir_memory.h"
 #include "tolmir_timer.h"
+#include "core/dense_vector.h"
+#include "core/idense_vector.h"
+#include "core/sparse_matrix.h"
 
 namespace {
 
@@ -120,6 +123,60 @@ int Basis_BannerLine(int line, char *buffer, int capacity) {
     return 0;
   }
   return method->banner_line(line, buffer, capacity);
+}
+
+int64_t Basis_CountEntries(SparseMatrix *J, IDenseVector *basis) {
+  const int n = IDenseVector_GetDimension(basis);
+  const int columns = SparseMatrix_GetCols(J);
+  const int *column = IDenseVector_Array(basis);
+  const int *length = IDenseVector_Array(SparseMatrix_GetLenArray(J));
+  int64_t total = 0;
+  for (int j = 0; j < n; ++j) {
+    const int c = column[j];
+    if (c < 1 || c > columns) Error("Basis: Factor: basis column %d outside 1..%d.\n", c, columns);
+    total += length[c - 1];
+  }
+  return total;
+}
+
+int Basis_PairDependentColumns(int m, int n, Basis_DependentTest dependent, const void *data,
+                               int *marks, int *rows, int *positions) {
+  // Pass 1: a dependent position whose own row is free takes it; one whose
+  // row is taken is deferred (its row marked -1).  Positions beyond m have
+  // no row of their own and are always deferred.
+  int count = 0;
+  for (int j = 1; j <= n; ++j) {
+    if (!dependent(data, j)) continue;
+    if (j > m) continue;
+    if (marks[j - 1] == 0) {
+      rows[count] = j;
+      positions[count] = j;
+      ++count;
+      marks[j - 1] = 1;
+    } else {
+      marks[j - 1] = -1;
+    }
+  }
+  // Pass 2: the deferred positions take the free rows in increasing order.
+  int cursor = 1;
+  for (int j = 1; j <= n; ++j) {
+    if (!dependent(data, j)) continue;
+    if (j <= m && marks[j - 1] != -1) continue;
+    while (cursor <= m && marks[cursor - 1] != 0) ++cursor;
+    if (cursor > m) break;
+    rows[count] = cursor;
+    positions[count] = j;
+    ++count;
+    ++cursor;
+  }
+  return count;
+}
+
+void Basis_RepairPair(int k, int count, const int *rows, const int *positions, int *row,
+                      int *position) {
+  if (k < 1 || k > count) Error("Basis: GetSingular: singularity %d outside 1..%d.\n", k, count);
+  *row = rows[k - 1];
+  *position = positions[k - 1];
 }
 
 }  // extern "C"

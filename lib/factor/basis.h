@@ -15,6 +15,8 @@
 #ifndef TOLMIR_FACTOR_BASIS_H
 #define TOLMIR_FACTOR_BASIS_H
 
+#include <stdint.h>
+
 #include "tolmir_basis.h"
 
 TOLMIR_BEGIN_C
@@ -73,6 +75,36 @@ void Basis_GetSingular(Basis *handle, int k, int *row, int *position);
 /* Line (1-based) of the installed method's banner into buffer (capacity
    bytes).  An empty slot writes "" and returns 0.  Not timed. */
 int Basis_BannerLine(int line, char *buffer, int capacity);
+
+/* Helpers shared by the sparse methods (LUSOL, BLU_LUSOL, UMFPACK). */
+
+/* Number of entries in the basis columns: the sum of the lengths of the
+   columns basis(1..n) of J.  A basis entry outside 1..(columns of J) is an
+   Error "Basis: Factor: basis column %d outside 1..%d.\n", raised before
+   anything is read from the column. */
+int64_t Basis_CountEntries(SparseMatrix *J, IDenseVector *basis);
+
+/* Tells whether the column at basis position j (1-based) was found
+   dependent by the last factorization; data is the method's own. */
+typedef int (*Basis_DependentTest)(const void *data, int j);
+
+/* Builds the repair pairs of a factorization that found dependent columns,
+   for an m-row basis of n positions.  On entry marks[r - 1] (r = 1..m) is 1
+   for the rows taken by independent pivots and 0 for the free ones; the
+   array (at least max(m, n) ints) is then used as work.  Every dependent
+   position j takes its own row j when that row is free; the others take the
+   free rows in increasing order.  Rows above m are never proposed; should
+   fewer free rows remain than dependent positions, the list ends early.
+   Pair i (0-based) goes to rows[i] and positions[i] (each at least n ints);
+   returns the number of pairs. */
+int Basis_PairDependentColumns(int m, int n, Basis_DependentTest dependent, const void *data,
+                               int *marks, int *rows, int *positions);
+
+/* The k-th pair (k = 1..count) of a repair list built by
+   Basis_PairDependentColumns into *row and *position.  k outside 1..count
+   is an Error "Basis: GetSingular: singularity %d outside 1..%d.\n". */
+void Basis_RepairPair(int k, int count, const int *rows, const int *positions, int *row,
+                      int *position);
 
 TOLMIR_END_C
 

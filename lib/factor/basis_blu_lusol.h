@@ -13,9 +13,9 @@
 #ifndef TOLMIR_FACTOR_BASIS_BLU_LUSOL_H
 #define TOLMIR_FACTOR_BASIS_BLU_LUSOL_H
 
+#include "factor/basis_lusol.h"
 #include "factor/blu.h"
 #include "factor/loader.h"
-#include "factor/lusol.h"
 #include "tolmir_basis.h"
 
 TOLMIR_BEGIN_C
@@ -27,44 +27,21 @@ typedef struct SparseMatrix SparseMatrix;
 /* Capacity of the method's own copy of the library file name. */
 enum { BLU_LUSOL_NAME_CAPACITY = 4096 };
 
-/* Types of the two external procedures (every argument by address). */
-typedef void (*BLU_LUSOL_lu1facType)(int *m, int *n, int *nelem, int *lena, int *luparm,
-                                     double *parmlu, double *a, int *indc, int *indr, int *ip,
-                                     int *iq, int *lenc, int *lenr, int *locc, int *locr,
-                                     int *iploc, int *iqloc, int *ipinv, int *iqinv, double *w,
-                                     int *inform);
-typedef void (*BLU_LUSOL_lu6solType)(int *mode, int *m, int *n, double *v, double *w, int *lena,
-                                     int *luparm, double *parmlu, double *a, int *indc,
-                                     int *indr, int *ip, int *iq, int *lenc, int *lenr,
-                                     int *locc, int *locr, int *inform);
+/* The two external procedures have the types LUSOL_FactorKernel and
+   LUSOL_SolveKernel (basis_lusol.h): every argument by address. */
 
 /* The process-wide procedure variables; they keep the last bound value. */
 extern SharedLibrary_Procedure BLU_LUSOL_lu1facProcedure;
 extern SharedLibrary_Procedure BLU_LUSOL_lu6solProcedure;
 
-/* The method object (owned by the method; created by BLU_LUSOL_Create).
-   Array lengths: maxM for lenr, locr, ip, iqloc, ipinv, v; maxN for lenc,
-   locc, iq, iploc, iqinv, w, singularRows, singularPositions; rowMarks
-   max(maxM, maxN); the factor block holds indc, indr (lena ints each) and
-   a (lena doubles). */
+/* The method object (owned by the method; created by BLU_LUSOL_Create):
+   the library record, the Schur-complement layer, and the LUSOL storage,
+   parameters, counters and repair list of the LUSOL method (an embedded
+   LUSOL_Method, factored and solved with the two external procedures). */
 typedef struct BLU_LUSOL_Method {
   SharedLibrary library;
   BLU blu;
-  int *lenc, *lenr, *locc, *locr, *ip, *iq, *iploc, *iqloc, *ipinv, *iqinv;
-  int *singularRows, *singularPositions, *rowMarks;
-  double *w; /* after a factorization w(j) <= 0 marks column j dependent */
-  double *v; /* right-hand side of the last solve */
-  void *factors;
-  int *indc, *indr;
-  double *a;
-  double parmlu[LUSOL_PARMLU_LENGTH];
-  int luparm[LUSOL_LUPARM_LENGTH];
-  int listMade;     /* 1 when the repair list matches the factors */
-  int listCount;    /* pairs in the repair list */
-  int attempts;     /* factorization attempts in the current factor call */
-  int compressions; /* luparm(26) after the last factorization */
-  int maxM, maxN, lena;
-  int m, n, nelem;
+  LUSOL_Method lu;
   char fileName[BLU_LUSOL_NAME_CAPACITY];
 } BLU_LUSOL_Method;
 

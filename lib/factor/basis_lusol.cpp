@@ -12,6 +12,7 @@
 #include "core/idense_vector.h"
 #include "core/memory.h"
 #include "core/sparse_matrix.h"
+#include "factor/basis.h"
 #include "factor/basis_options.h"
 
 namespace {
@@ -163,23 +164,16 @@ void FitCapacities(LUSOL_Method *lu, int m, int n) {
 void LoadBasis(LUSOL_Method *lu, SparseMatrix *J, IDenseVector *basis) {
   const int m = SparseMatrix_GetRows(J);
   const int n = IDenseVector_GetDimension(basis);
-  const int cols = SparseMatrix_GetCols(J);
   const int *colStart = IDenseVector_Array(SparseMatrix_GetColArray(J)) - 1;
   const int *colLen = IDenseVector_Array(SparseMatrix_GetLenArray(J)) - 1;
   const int *rowIndex = IDenseVector_Array(SparseMatrix_GetRowArray(J)) - 1;
   const double *value = DenseVector_Array(SparseMatrix_GetDataArray(J)) - 1;
   const int *column = IDenseVector_Array(basis) - 1;
 
+  const int64_t total = Basis_CountEntries(J, basis);
   FitCapacities(lu, m, n);
   lu->m = m;
   lu->n = n;
-  int64_t total = 0;
-  for (int j = 1; j <= n; ++j) {
-    const int c = column[j];
-    if (c < 1 || c > cols)
-      Error("Basis: Factor: basis column %d outside 1..%d.\n", c, cols);
-    total += colLen[c];
-  }
 
   const double luroomBefore = DoubleOption(OPT_FACTORIZATION_LUROOM);
   const int lenaBefore = lu->lena;
@@ -234,52 +228,34 @@ void LoadBasis(LUSOL_Method *lu, SparseMatrix *J, IDenseVector *basis) {
   lu->nelem = k;
 }
 
-// Builds the repair list from the dependent-column marks in w: a dependent
-// position j takes its own row j when no independent pivot uses that row;
-// the remaining dependent positions take the unused rows in increasing
-// order.  Rows beyond m are never proposed; should the marks leave fewer
-// unused rows than dependent positions, the list ends early.
+// Column j is dependent when the kernels left w(j) <= 0.
+int DependentColumn(const void *data, int j) { return static_cast<const double *>(data)[j - 1] <= 0.0; }
+
+// Builds the repair list from the dependent-column marks in w, with the rows
+// of the independent pivots taken (see Basis_PairDependentColumns).
 void BuildSingularList(LUSOL_Method *lu) {
   const int m = lu->m, n = lu->n;
-  const int rows = m > n ? m : n;
   const int common = m < n ? m : n;
   const double *w = lu->w - 1;
   const int *ip = lu->ip - 1;
   const int *iq = lu->iq - 1;
   int *marks = lu->rowMarks - 1;
-  int *pairRow = lu->singularRows - 1;
-  int *pairPosition = lu->singularPositions - 1;
-
-  for (int r = 1; r <= rows; ++r) marks[r] = 0;
+  for (int r = 1; r <= m; ++r) marks[r] = 0;
   for (int i = 1; i <= common; ++i)
     if (w[iq[i]] > 0.0) marks[ip[i]] = 1;
-  int count = 0;
-  for (int j = 1; j <= n; ++j) {
-    if (w[j] > 0.0) continue;
-    if (j <= m && marks[j] == 0) {
-      ++count;
-      pairRow[count] = j;
-      pairPosition[count] = j;
-      marks[j] = 1;
-    } else if (j <= m) {
-      marks[j] = -1;
-    }
-  }
-  int cursor = 1;
-  for (int j = 1; j <= n; ++j) {
-    if (w[j] > 0.0) continue;
-    // Deferred positions: their own row was used (marked -1 above), or they
-    // have no row of their own (j > m).
-    if (j <= m && marks[j] != -1) continue;
-    while (cursor <= m && marks[cursor] != 0) ++cursor;
-    if (cursor > m) break;
-    ++count;
-    pairRow[count] = cursor;
-    pairPosition[count] = j;
-    ++cursor;
-  }
-  lu->listCount = count;
+  lu->listCount = Basis_PairDependentColumns(m, n, DependentColumn, lu->w, lu->rowMarks,
+                                             lu->singularRows, lu->singularPositions);
   lu->listMade = 1;
+}
+
+// One call of a solve kernel (mode 5: v in, w out; mode 6: w in, v out);
+// a failed solve is an Error.
+void RunSolve(LUSOL_Method *lu, LUSOL_SolveKernel kernel, int mode, double *v, double *w) {
+  int inform = 0;
+  kernel(&mode, &lu->m, &lu->n, v, w, &lu->lena, lu->luparm, lu->parmlu, lu->a, lu->indc,
+         lu->indr, lu->ip, lu->iq, lu->lenc, lu->lenr, lu->locc, lu->locr, &inform);
+  if (inform == 1) Output_Printf(3, "Solve failed: residual: %e\n", Parmlu(lu, LUSOL_RP_RESID));
+  if (inform != 0) Error("Factorization: SolveStatus: unknown status: %d\n", inform);
 }
 
 }  // namespace
@@ -423,31 +399,29 @@ int LUSOL_Replace(void *object, SparseMatrix *J, IDenseVector *basis, int positi
   return status == BASIS_FACTORED ? BASIS_REFACTORED : status;
 }
 
+void LUSOL_SolveWith(LUSOL_Method *lu, LUSOL_SolveKernel kernel, const double *rhs,
+                     double *result) {
+  Parmlu(lu, LUSOL_RP_SMALL) = DoubleOption(OPT_FACTORIZATION_SMALL_TOLERANCE);
+  memcpy(lu->v, rhs, sizeof(double) * static_cast<size_t>(lu->m));
+  RunSolve(lu, kernel, 5, lu->v, result);
+}
+
 int LUSOL_Solve(void *object, DenseVector *x, DenseVector *rhs) {
   LUSOL_Method *lu = Object(object);
-  Parmlu(lu, LUSOL_RP_SMALL) = DoubleOption(OPT_FACTORIZATION_SMALL_TOLERANCE);
-  memcpy(lu->v, DenseVector_Array(rhs), sizeof(double) * static_cast<size_t>(lu->m));
   DenseVector_SetDimension(x, lu->n);
-  int mode = 5, inform = 0;
-  lu6sol(&mode, &lu->m, &lu->n, lu->v, DenseVector_Array(x), &lu->lena, lu->luparm, lu->parmlu,
-         lu->a, lu->indc, lu->indr, lu->ip, lu->iq, lu->lenc, lu->lenr, lu->locc, lu->locr,
-         &inform);
-  if (inform == 1) Output_Printf(3, "Solve failed: residual: %e\n", Parmlu(lu, LUSOL_RP_RESID));
-  if (inform != 0) Error("Factorization: SolveStatus: unknown status: %d\n", inform);
+  LUSOL_SolveWith(lu, lu6sol, DenseVector_Array(rhs), DenseVector_Array(x));
   return 0;
 }
 
+// The transposed solve reads its right-hand side from a work array of its
+// own, so that neither v (kept for the next update) nor the dependent-column
+// marks in w are touched.
 int LUSOL_SolveT(void *object, DenseVector *x, DenseVector *rhs) {
   LUSOL_Method *lu = Object(object);
   Parmlu(lu, LUSOL_RP_SMALL) = DoubleOption(OPT_FACTORIZATION_SMALL_TOLERANCE);
   memcpy(lu->wT, DenseVector_Array(rhs), sizeof(double) * static_cast<size_t>(lu->m));
   DenseVector_SetDimension(x, lu->n);
-  int mode = 6, inform = 0;
-  lu6sol(&mode, &lu->m, &lu->n, DenseVector_Array(x), lu->wT, &lu->lena, lu->luparm,
-         lu->parmlu, lu->a, lu->indc, lu->indr, lu->ip, lu->iq, lu->lenc, lu->lenr, lu->locc,
-         lu->locr, &inform);
-  if (inform == 1) Output_Printf(3, "Solve failed: residual: %e\n", Parmlu(lu, LUSOL_RP_RESID));
-  if (inform != 0) Error("Factorization: SolveStatus: unknown status: %d\n", inform);
+  RunSolve(lu, lu6sol, 6, DenseVector_Array(x), lu->wT);
   return 0;
 }
 
@@ -460,10 +434,7 @@ int LUSOL_NumSingular(void *object) {
 void LUSOL_GetSingular(void *object, int k, int *row, int *position) {
   LUSOL_Method *lu = Object(object);
   if (!lu->listMade) BuildSingularList(lu);
-  if (k < 1 || k > lu->listCount)
-    Error("Basis: GetSingular: singularity %d outside 1..%d.\n", k, lu->listCount);
-  *row = lu->singularRows[k - 1];
-  *position = lu->singularPositions[k - 1];
+  Basis_RepairPair(k, lu->listCount, lu->singularRows, lu->singularPositions, row, position);
   if (lu->w[*position - 1] > 0.0) Error("Nonsingular variable obtained.\n");
 }
 

@@ -5,9 +5,13 @@
    dependent-column marks turned into repair pairs.  Fills slots 1-9 of the
    basis record.  All positions are 1-based.
 
-   The storage record and its factor loop are usable by a method that factors
-   with another lu1fac of the same argument list: embed an LUSOL_Method, set
-   it up with LUSOL_Initialize and pass the procedure to LUSOL_FactorWith. */
+   The storage record, its factor loop, its solve and its repair list are
+   usable by a method that factors and solves with another lu1fac and lu6sol
+   of the same argument lists (the blu_lusol method): embed an LUSOL_Method,
+   set it up with LUSOL_Initialize, grow it with LUSOL_Size, pass the
+   procedures to LUSOL_FactorWith and LUSOL_SolveWith, and read the repair
+   list with LUSOL_NumSingular and LUSOL_GetSingular on the embedded record;
+   LUSOL_Release frees it. */
 #ifndef TOLMIR_FACTOR_BASIS_LUSOL_H
 #define TOLMIR_FACTOR_BASIS_LUSOL_H
 
@@ -60,6 +64,12 @@ typedef void (*LUSOL_FactorKernel)(int *m, int *n, int *nelem, int *lena, int *l
                                    int *iploc, int *iqloc, int *ipinv, int *iqinv, double *w,
                                    int *inform);
 
+/* The kernel signature of lu6sol (an external contract as well). */
+typedef void (*LUSOL_SolveKernel)(int *mode, int *m, int *n, double *v, double *w, int *lena,
+                                  int *luparm, double *parmlu, double *a, int *indc, int *indr,
+                                  int *ip, int *iq, int *lenc, int *lenr, int *locc, int *locr,
+                                  int *inform);
+
 /* The method's static record (installed by Basis_LUSOL). */
 Basis_Interface *LUSOL_Interface(void);
 
@@ -76,6 +86,14 @@ void LUSOL_Release(LUSOL_Method *lu);
    failures are Errors. */
 int LUSOL_FactorWith(LUSOL_Method *lu, SparseMatrix *J, IDenseVector *basis,
                      LUSOL_FactorKernel kernel);
+
+/* x = B^-1 rhs with the given kernel (mode 5) on the factors of the last
+   factorization: parmlu(3) from the options, rhs (m values) copied into v,
+   which the kernel leaves as L^-1 rhs for the next update, result (n
+   values) written.  A failed solve prints "Solve failed: residual: %e\n"
+   (inform 1) and is an Error. */
+void LUSOL_SolveWith(LUSOL_Method *lu, LUSOL_SolveKernel kernel, const double *rhs,
+                     double *result);
 
 /* Slot functions.  The object argument is an LUSOL_Method. */
 void *LUSOL_Create(int m, int n, int nnz);

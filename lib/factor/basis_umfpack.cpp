@@ -11,6 +11,7 @@
 #include "core/idense_vector.h"
 #include "core/memory.h"
 #include "core/sparse_matrix.h"
+#include "factor/basis.h"
 #include "factor/basis_options.h"
 #include "tolmir_error.h"
 #include "tolmir_memory.h"
@@ -101,12 +102,6 @@ void FreeEntryArrays(UMFPACK_Method *obj) {
   obj->Ax = nullptr;
 }
 
-void CreateBLU(UMFPACK_Method *obj, int m) {
-  int limit = Opt(OPT_FACTORIZATION_UPDATE_LIMIT).intValue;
-  BLU_Create(&obj->blu, m, limit < m ? limit : m, Opt(OPT_FACTORIZATION_BLU_NTHRESHOLD).doubleValue,
-             Opt(OPT_FACTORIZATION_SMALL_TOLERANCE).doubleValue);
-}
-
 void FreeSymbolic(UMFPACK_Method *obj) {
   if (obj->Symbolic != nullptr) Procedure<UMFPACK_FreeType>(UMFPACK_FreeSymbolicProcedure)(&obj->Symbolic);
   obj->Symbolic = nullptr;
@@ -125,9 +120,11 @@ void PrintMatrix(const UMFPACK_Method *obj) {
       Output_Printf(OUTPUT_LOG, "(%5d,%5d) = %e\n", obj->Ai[p] + 1, j, obj->Ax[p]);
 }
 
+// A column is dependent when its pivot is below factorization_pivot_tolerance.
+int DependentColumn(const void *data, int j) { return static_cast<const int *>(data)[j - 1] < 1; }
+
 // Pairs each column whose pivot is below factorization_pivot_tolerance
-// with a row not used by an acceptable pivot: its own row when free, else
-// the free rows in increasing order.
+// with a row not used by an acceptable pivot (Basis_PairDependentColumns).
 void BuildRepairList(UMFPACK_Method *obj) {
   int n = obj->n;
   int doRecip = 0;
@@ -147,30 +144,8 @@ void BuildRepairList(UMFPACK_Method *obj) {
   for (int r = 0; r < n; ++r) marks[r] = 0;
   for (int i = 0; i < n; ++i)
     if (ok[obj->Q[i]] > 0) marks[obj->P[i]] = 1;
-
-  int count = 0;
-  for (int j = 1; j <= n; ++j) {
-    if (ok[j - 1] >= 1) continue;
-    if (marks[j - 1] == 0) {
-      obj->singularRows[count] = j;
-      obj->singularPositions[count] = j;
-      ++count;
-      marks[j - 1] = 1;
-    } else {
-      marks[j - 1] = -1;
-    }
-  }
-  int cursor = 1;
-  for (int j = 1; j <= n; ++j) {
-    if (ok[j - 1] >= 1 || marks[j - 1] != -1) continue;
-    while (cursor <= n && marks[cursor - 1] != 0) ++cursor;
-    if (cursor > n) break;  // no free row left
-    obj->singularRows[count] = cursor;
-    obj->singularPositions[count] = j;
-    ++count;
-    ++cursor;
-  }
-  obj->listCount = count;
+  obj->listCount = Basis_PairDependentColumns(n, n, DependentColumn, ok, marks, obj->singularRows,
+                                              obj->singularPositions);
   obj->listMade = 1;
 }
 
@@ -219,31 +194,12 @@ void *UMFPACK_Create(int m, int n, int nnz) {
   obj->library.count = 7;
   obj->library.table = kProcedures;
 
-  const Option &name = Opt(OPT_FACTORIZATION_LIBRARY_NAME);
-  if (name.intValue == 0) {
-    UMFPACK_DefaultLibraryName(obj->fileName, sizeof obj->fileName);
-  } else if (Basis_LibraryName()[0] != '\0') {
-    strncpy(obj->fileName, Basis_LibraryName(), sizeof obj->fileName - 1);
-  } else {
-    Memory_Free(obj);
-    Error("  Cannot load the umfpack library:\n"
-          "    factorization_library_name option is set, but its value is empty.\n\n");
-  }
-  obj->library.fileName = obj->fileName;
+  const char *given =
+      Opt(OPT_FACTORIZATION_LIBRARY_NAME).intValue != 0 ? Basis_LibraryName() : nullptr;
+  SharedLibrary_OpenForMethod(&obj->library, "umfpack", "umfpack", given,
+                              UMFPACK_DefaultLibraryName, obj->fileName, sizeof obj->fileName, obj);
 
-  Output_Printf(OUTPUT_LOG, "\nLoading shared library for factorization method umfpack . . . ");
-  if (SharedLibrary_Load(&obj->library) != SHAREDLIBRARY_LOADED) {
-    SharedLibrary_Unload(&obj->library);
-    Memory_Free(obj);
-    Output_Printf(OUTPUT_LOG, "\n");
-    Error("  Cannot load the umfpack library:\n"
-          "    make sure the umfpack library can be located by doing one of the following:\n"
-          SHAREDLIBRARY_HINT_SYSTEM SHAREDLIBRARY_HINT_SEARCH
-          "    - specifying its absolute filename using option factorization_library_name.\n\n");
-  }
-  Output_Printf(OUTPUT_LOG, "success\n");
-
-  CreateBLU(obj, m);
+  BLU_CreateForBasis(&obj->blu, m);
   obj->maxM = m;
   obj->maxN = n;
   obj->maxNnz = nnz;
@@ -274,7 +230,7 @@ void UMFPACK_Size(void *object, int m, int n, int nnz) {
     obj->maxM = m;
     AllocateRowArrays(obj);
     BLU_Destroy(&obj->blu);
-    CreateBLU(obj, m);
+    BLU_CreateForBasis(&obj->blu, m);
   }
   if (obj->maxN < n) {
     FreeColumnArrays(obj);
@@ -300,12 +256,7 @@ int UMFPACK_Factor(void *object, SparseMatrix *J, IDenseVector *basis) {
   const double *values = DenseVector_Array(SparseMatrix_GetDataArray(J));
   int columns = SparseMatrix_GetCols(J);
 
-  int64_t total = 0;
-  for (int j = 0; j < n; ++j) {
-    if (cols[j] < 1 || cols[j] > columns)
-      Error(TOLMIR_INTERNAL_FORMAT, kModule, __LINE__, "Factor", "basis column outside the matrix");
-    total += length[cols[j] - 1];
-  }
+  int64_t total = Basis_CountEntries(J, basis);
   if (total > INT_MAX)
     Error(TOLMIR_INTERNAL_FORMAT, kModule, __LINE__, "Factor", "too many entries in the basis");
   // The row and column arrays follow the basis; the entry arrays grow to
@@ -313,7 +264,7 @@ int UMFPACK_Factor(void *object, SparseMatrix *J, IDenseVector *basis) {
   if (m > obj->maxM || n > obj->maxN) UMFPACK_Size(obj, m, n, 0);
   if (n > obj->blu.maxM) {  // the solve writes n values into y0
     BLU_Destroy(&obj->blu);
-    CreateBLU(obj, n);
+    BLU_CreateForBasis(&obj->blu, n);
   }
   if (total > obj->maxNnz) {
     FreeEntryArrays(obj);
@@ -370,12 +321,9 @@ int UMFPACK_Factor(void *object, SparseMatrix *J, IDenseVector *basis) {
 
 int UMFPACK_Replace(void *object, SparseMatrix *J, IDenseVector *basis, int position) {
   UMFPACK_Method *obj = static_cast<UMFPACK_Method *>(object);
-  if (BLU_NumUpdates(&obj->blu) < BLU_MaxUpdates(&obj->blu)) {
-    BLU_SizeColumns(&obj->blu, SparseMatrix_GetCols(J));
-    if (BLU_Replace(&obj->blu, IDenseVector_Value(basis, position), position) != 3) return 2;
-  }
+  if (BLU_TryReplace(&obj->blu, J, basis, position)) return BASIS_UPDATED;
   int status = UMFPACK_Factor(obj, J, basis);
-  return status == 0 ? 1 : status;
+  return status == BASIS_FACTORED ? BASIS_REFACTORED : status;
 }
 
 int UMFPACK_Solve(void *object, DenseVector *x, DenseVector *rhs) {
@@ -397,10 +345,7 @@ int UMFPACK_NumSingular(void *object) {
 void UMFPACK_GetSingular(void *object, int k, int *row, int *position) {
   UMFPACK_Method *obj = static_cast<UMFPACK_Method *>(object);
   if (!obj->listMade) BuildRepairList(obj);
-  if (k < 1 || k > obj->listCount)
-    Error(TOLMIR_INTERNAL_FORMAT, kModule, __LINE__, "GetSingular", "no such repair pair");
-  *row = obj->singularRows[k - 1];
-  *position = obj->singularPositions[k - 1];
+  Basis_RepairPair(k, obj->listCount, obj->singularRows, obj->singularPositions, row, position);
   if (obj->columnOk[*position - 1] > 0) Error("Nonsingular variable obtained.\n");
 }
 

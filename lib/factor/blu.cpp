@@ -6,6 +6,9 @@
 
 #include "core/error.h"
 #include "core/memory.h"
+#include "core/idense_vector.h"
+#include "core/sparse_matrix.h"
+#include "factor/basis_options.h"
 #include "factor/lumod.h"
 #include "tolmir_memory.h"
 
@@ -369,6 +372,21 @@ int BLU_Replace(BLU *blu, int column, int position) {
   for (int j = 1; j <= blu->k; ++j)
     if (fabs(Diagonal(blu, j)) < blu->tol) return 3;
   return 2;
+}
+
+void BLU_CreateForBasis(BLU *blu, int m) {
+  const int limit = BasisOptions[OPT_FACTORIZATION_UPDATE_LIMIT].intValue;
+  BLU_Create(blu, m, limit < m ? limit : m,
+             BasisOptions[OPT_FACTORIZATION_BLU_NTHRESHOLD].doubleValue,
+             BasisOptions[OPT_FACTORIZATION_SMALL_TOLERANCE].doubleValue);
+}
+
+int BLU_TryReplace(BLU *blu, SparseMatrix *J, IDenseVector *basis, int position) {
+  if (BLU_NumUpdates(blu) >= BLU_MaxUpdates(blu)) return 0;
+  if (position < 1 || position > IDenseVector_GetDimension(basis))
+    Error(TOLMIR_INTERNAL_FORMAT, kModule, __LINE__, "Replace", "position outside the basis");
+  BLU_SizeColumns(blu, SparseMatrix_GetCols(J));
+  return BLU_Replace(blu, IDenseVector_Value(basis, position), position) != 3;
 }
 
 }  // extern "C"

@@ -101,6 +101,23 @@ int BLU_Solve(BLU *blu, double *x);
    (k = maxK) or a leaving column that is not a base column are Errors. */
 int BLU_Replace(BLU *blu, int column, int position);
 
+/* Helpers of the library-backed methods, which embed a BLU. */
+
+struct SparseMatrix;
+struct IDenseVector;
+
+/* BLU_Create for bases of up to m positions with the options read now:
+   maxK = min(factorization_update_limit, m), threshold
+   factorization_blu_nthreshold, tol factorization_small_tolerance. */
+void BLU_CreateForBasis(BLU *blu, int m);
+
+/* The update step of a library-backed method's replace: when the Schur
+   block has room (k < maxK), column basis(position) of J enters at
+   position (1-based; outside 1..size of basis is an Error).  Returns 1 when
+   the block was updated, 0 when the method must refactor instead: the block
+   is full, or the update left a diagonal of U below tol. */
+int BLU_TryReplace(BLU *blu, struct SparseMatrix *J, struct IDenseVector *basis, int position);
+
 TOLMIR_END_C
 
 #endif

@@ -3,6 +3,8 @@
 
 #include <string.h>
 
+#include "tolmir_error.h"
+#include "tolmir_memory.h"
 #include "tolmir_output.h"
 
 #if defined(_WIN32)
@@ -235,6 +237,36 @@ char *SharedLibrary_BesideThisModule(const char *baseName, char *buffer, int cap
   }
   buffer[capacity - 1] = '\0';
   return buffer;
+}
+
+void SharedLibrary_OpenForMethod(SharedLibrary *record, const char *method, const char *library,
+                                 const char *givenName, char *(*defaultName)(char *, int),
+                                 char *fileName, int capacity, void *object) {
+  if (givenName == nullptr) {
+    defaultName(fileName, capacity);
+  } else if (givenName[0] != '\0') {
+    strncpy(fileName, givenName, (size_t)capacity - 1);
+    fileName[capacity - 1] = '\0';
+  } else {
+    Memory_Free(object);
+    Error("  Cannot load the %s library:\n"
+          "    factorization_library_name option is set, but its value is empty.\n\n",
+          library);
+  }
+  record->fileName = fileName;
+
+  Output_Printf(OUTPUT_LOG, "\nLoading shared library for factorization method %s . . . ", method);
+  if (SharedLibrary_Load(record) != SHAREDLIBRARY_LOADED) {
+    SharedLibrary_Unload(record);
+    Memory_Free(object);
+    Output_Printf(OUTPUT_LOG, "\n");
+    Error("  Cannot load the %s library:\n"
+          "    make sure the %s library can be located by doing one of the following:\n"
+          SHAREDLIBRARY_HINT_SYSTEM SHAREDLIBRARY_HINT_SEARCH
+          "    - specifying its absolute filename using option factorization_library_name.\n\n",
+          library, library);
+  }
+  Output_Printf(OUTPUT_LOG, "success\n");
 }
 
 }  // extern "C"

@@ -90,6 +90,28 @@ char *SharedLibrary_BesideThisModule(const char *baseName, char *buffer, int cap
   "    - including its directory in the environment variable LD_LIBRARY_PATH, or\n"
 #endif
 
+/* Opens the library of a library-backed basis method and binds its
+   procedures, with the method's messages:
+   - the file name: defaultName(fileName, capacity) when givenName is null
+     (factorization_library_name never given), else givenName copied into
+     fileName (cut to capacity - 1 characters); record->fileName then points
+     to fileName.  An empty givenName is an Error "  Cannot load the %s
+     library:\n    factorization_library_name option is set, but its value
+     is empty.\n\n" with library (e.g. "lusol"), raised before anything is
+     printed;
+   - "\nLoading shared library for factorization method %s . . . " with
+     method (e.g. "blu_lusol") in the log, then SharedLibrary_Load; on
+     success "success\n" in the log;
+   - on failure the file is unloaded, "\n" goes to the log and the Error
+     "  Cannot load the %s library:\n" with the three hint lines (see
+     SHAREDLIBRARY_HINT_SYSTEM) follows.
+   object (the caller's method object, from Memory_Allocate) is freed with
+   Memory_Free before either Error; it is left alone on success.  Returns
+   only when every procedure is bound. */
+void SharedLibrary_OpenForMethod(SharedLibrary *record, const char *method, const char *library,
+                                 const char *givenName, char *(*defaultName)(char *, int),
+                                 char *fileName, int capacity, void *object);
+
 TOLMIR_END_C
 
 #endif

@@ -49,7 +49,10 @@
    U by rows at the front of a / indr: row i = ip(k), k = 1..nrank, occupies
    locr(i) .. locr(i) + lenr(i) - 1, indr holding the column of each element;
    the first element of a non-empty row is its diagonal (column iq(k)).
-   Positions up to lrow = luparm(25) form the row file; gaps have indr = 0.
+   Positions up to lrow = luparm(25) form the row file; gaps have indr = 0
+   (no position of the row file that no row owns holds a column index).
+   Rows ip(k), k > nrank, are empty (lenr = 0); lenU counts the elements
+   stored in the rows of U.
    L at the back: lenL = luparm(23) elements at lena - lenL + 1 .. lena, each
    an elementary row operation "row indc(l) += a(l) * row indr(l)".  The
    last lenL0 = luparm(21) of them are the initial L, numL0 = luparm(20)
@@ -191,8 +194,11 @@ void lu6sol(int *mode, int *m, int *n, double *v, double *w, int *lena,
    magnitudes of the new column within U).  Reads luparm(16, 23, 24, 25)
    and parmlu(2-6); on every exit writes luparm(10) = inform, luparm(15)
    += 1, luparm(16) = nrank, luparm(23) = lenL, luparm(24) = lenU,
-   luparm(25) = lrow.  Interrupt checks on entry, in the L solve (mode2 1)
-   and in the forward sweep.                                             */
+   luparm(25) = lrow.  vnorm includes a pivot made below the old rank; a
+   factorization of full column rank (nrank = n < m) keeps its rank (the
+   new pivot row takes the place of the replaced column's row).
+   Interrupt checks on entry, in the L solve (mode2 1) and in the forward
+   sweep.                                                                */
 void lu8rpc(int *mode1, int *mode2, int *m, int *n, int *jrep, double *v,
             double *w, int *lena, int *luparm, double *parmlu, double *a,
             int *indc, int *indr, int *ip, int *iq, int *lenc, int *lenr,
@@ -283,19 +289,33 @@ void lu1DPP(double *d, int *lda, int *m, int *n, double *small, int *nsing,
             int *ipvt, int *iq);
 
 /* Update helpers (lusol_replace.cpp; lu7for in lusol_sweep.cpp). */
+
+/* Deletes the elements of column jzap from rows ip(1..nrank) of U and
+   returns kzap with iq(kzap) = jzap; lenU and lrow follow.              */
 void lu7zap(int *m, int *n, int *jzap, int *kzap, int *lena, int *lenU,
             int *lrow, int *nrank, double *a, int *indr, int *ip, int *iq,
             int *lenr, int *locr);
+/* Inserts v(ip(k)), k = 1..nrank, with magnitude > small as column jadd of
+   U; klast the last such k (0 if none), vnorm the sum of their
+   magnitudes; inform 0 or 7.                                            */
 void lu7add(int *m, int *n, int *jadd, double *v, int *lena, int *luparm,
             double *parmlu, int *lenL, int *lenU, int *lrow, int *nrank,
             double *a, int *indr, int *ip, int *lenr, int *locr, int *inform,
             int *klast, double *vnorm);
+/* With m > nrank: eliminates v(ip(nrank+1..m)) into L with their largest
+   as pivot (moved to ip(nrank + 1), diag its value) and, when jelm > 0,
+   a new row of U holding it in column jelm; inform 0 (nothing there),
+   1 (pivot made) or 7.                                                  */
 void lu7elm(int *m, int *n, int *jelm, double *v, int *lena, int *luparm,
             double *parmlu, int *lenL, int *lenU, int *lrow, int *nrank,
             double *a, int *indc, int *indr, int *ip, int *iq, int *lenr,
             int *locc, int *locr, int *inform, double *diag);
 /* If kfirst < klast: perm(kfirst) moves to klast, the others one forward. */
 void lu7cyc(int *kfirst, int *klast, int *perm);
+/* Gives position nrank the column of the largest element of row
+   ip(nrank) (moved to the front; diag its value); inform 0, or -1 when
+   that element is at most Utol1 or lies in column jsing (nrank falls by
+   1 and the row is emptied).                                            */
 void lu7rnk(int *m, int *n, int *jsing, int *lena, int *luparm,
             double *parmlu, int *lenL, int *lenU, int *lrow, int *nrank,
             double *a, int *indc, int *indr, int *ip, int *iq, int *lenr,

@@ -598,6 +598,8 @@ extern "C" void lu1fad(int *m_, int *n_, int *nelem_, int *lena_, int *luparm_,
             }
           }
           if (jmaxInRow) {
+            // A fresh search: start from zero so that an emptied active
+            // matrix leaves no stale threshold behind.
             int lq1 = iqloc(1);
             aijmax = 0.0;
             lu2max(&lq1, n_, iq_, a_, indc_, locc_, &aijmax, &imax, &jmax);

@@ -6,7 +6,6 @@
 // factor/lusol.h).  The kernels neither allocate nor print.
 #include <math.h>
 
-#include "factor/lusol_blas.h"
 #include "factor/lusol_internal.h"
 
 namespace {
@@ -160,17 +159,26 @@ extern "C" void lu1mxc(int *k1_, int *k2_, int *q_, double *a_, int *indc_, int 
   const int k1 = *k1_, k2 = *k2_;
   LusolInt q{q_}, indc{indc_}, lenc{lenc_}, locc{locc_};
   LusolReal a{a_};
-  const int one = 1;
   for (int k = k1; k <= k2; k++) {
     const int j = q(k);
-    int len = lenc(j);
+    const int len = lenc(j);
     if (len <= 0) continue;
-    const int lc1 = locc(j);
-    const int l = lc1 + idamax_(&len, a.at(lc1), &one) - 1;
+    // The search is done in line: columns are short, and a library call
+    // per column costs more than the search.
+    const int lc1 = locc(j), lc2 = lc1 + len - 1;
+    int l = lc1;
+    double amax = fabs(a(lc1));
+    for (int lc = lc1 + 1; lc <= lc2; lc++) {
+      const double t = fabs(a(lc));
+      if (t > amax) {
+        amax = t;
+        l = lc;
+      }
+    }
     if (l > lc1) {
-      const double amax = a(l);
+      const double top = a(l);
       a(l) = a(lc1);
-      a(lc1) = amax;
+      a(lc1) = top;
       const int i = indc(l);
       indc(l) = indc(lc1);
       indc(lc1) = i;

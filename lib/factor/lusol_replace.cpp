@@ -265,6 +265,7 @@ extern "C" void lu7rnk(int *m_, int *n_, int *jsing_, int *lena_, int *luparm_,
     }
     diag = a(lmax);
     const int jmax = indr(lmax);
+    // Row iw = ip(nrank) has elements only in columns at positions >= nrank.
     int kmax = nrank;
     for (int k = nrank; k <= n; k++) {
       if (iq(k) == jmax) {
@@ -367,7 +368,7 @@ extern "C" void lu8rpc(int *mode1_, int *mode2_, int *m_, int *n_, int *jrep_, d
       vnorm += fabs(diag);
       nrank++;
       klast = nrank;
-      if (nrank > n) {
+      if (krep < nrank && nrank > n) {
         // A factorization of full column rank (n < m) cannot gain rank:
         // the new pivot row takes the place of the row of the replaced
         // column.  Column jrep goes to the last position, the new row
@@ -388,6 +389,57 @@ extern "C" void lu8rpc(int *mode1_, int *mode2_, int *m_, int *n_, int *jrep_, d
           goto finish;
         }
         goto check;
+      }
+      if (krep < nrank) {
+        // Column jrep lies inside the old triangle, at krep, and the new
+        // row ip(nrank) holds the single element (vmax, jrep).  Rotating
+        // rows and columns krep..nrank as for a plain update would leave
+        // the new row at nrank - 1 without an element in its column
+        // whenever the old row of jrep has none there.  Instead column
+        // jrep goes to position nrank, next to the new row, and the old
+        // row of jrep (which lost its diagonal) to position nrank - 1,
+        // where it is swept and should find its diagonal in the column
+        // that moved there.
+        int k2 = nrank - 1;
+        lu7cyc(&krep, &nrank, iq_);
+        lu7cyc(&krep, &k2, ip_);
+        int k1 = krep;
+        lu7for(m_, n_, &k1, &k2, lena_, luparm_, parmlu_, &lenL, &lenU, &lrow,
+               a_, indc_, indr_, ip_, iq_, lenr_, locc_, locr_, &inform, &diag);
+        if (inform == LUSOL_INFORM_NOSTORAGE) goto finish;
+        if (inform != 0 || fabs(diag) <= Utol1) {
+          // No usable diagonal there: the two last positions change
+          // places, the new row (element in jrep only) becomes the pivot of
+          // position nrank - 1 and the old row the last one, swept against
+          // it; the last position then gets the best column of its row.
+          int t = ip(k2);
+          ip(k2) = ip(nrank);
+          ip(nrank) = t;
+          t = iq(k2);
+          iq(k2) = iq(nrank);
+          iq(nrank) = t;
+          int kk = k2;
+          lu7for(m_, n_, &kk, &nrank, lena_, luparm_, parmlu_, &lenL, &lenU, &lrow, a_, indc_,
+                 indr_, ip_, iq_, lenr_, locc_, locr_, &inform, &diag);
+          if (inform == LUSOL_INFORM_NOSTORAGE) goto finish;
+        }
+        // The new diagonal of column jrep against the new column.
+        {
+          int kj = 0;
+          for (int k = nrank - 1; k <= nrank; k++)
+            if (iq(k) == jrep) kj = k;
+          const int iw = kj > 0 ? ip(kj) : 0;
+          const double dj = (iw > 0 && lenr(iw) > 0 && indr(locr(iw)) == jrep) ? a(locr(iw)) : 0.0;
+          if (vnorm < Utol2 * fabs(dj)) {
+            diag = dj;
+            inform = LUSOL_INFORM_UNSTABLE;
+            goto finish;
+          }
+        }
+        int jsing = 0, rinform = 0;
+        lu7rnk(m_, n_, &jsing, lena_, luparm_, parmlu_, &lenL, &lenU, &lrow, &nrank, a_, indc_,
+               indr_, ip_, iq_, lenr_, locc_, locr_, &rinform, &diag);
+        goto rank;
       }
     }
   }

@@ -568,17 +568,18 @@ TEST_F(CnsTest, MalformedHostJacobianEndsTheProcess) {
          row[0] = 1, row[1] = 3, val[0] = val[1] = 1.0;
          *nnz = 2;
        },
-       "column 2, entry 2: row index 3 outside 1 \\.\\. 2"},
+       "CNS: Jacobian evaluation: column 2, entry 2: row index 3 outside 1 \\.\\. 2\\.\n"},
       {"count beyond the capacity",
        [](int *nnz, int *col, int *len, int *row, double *val) { *nnz += 1; },
-       "entries returned, outside 0 \\.\\. 4"},
+       "CNS: Jacobian evaluation: 5 entries returned, outside 0 \\.\\. 4 \\(the capacity\\)\\.\n"},
       {"column beyond the count",
        [](int *nnz, int *col, int *len, int *row, double *val) {
          col[0] = 1, len[0] = 1, col[1] = 2, len[1] = 2;
          row[0] = row[1] = row[2] = 1;
          *nnz = 2;
        },
-       "column 2: start 2 and length 2"},
+       "CNS: Jacobian evaluation: column 2: start 2 and length 2 lie outside entries 1 \\.\\. "
+       "2\\.\n"},
   };
   for (const Case &c : cases) {
     EXPECT_EXIT(

@@ -481,6 +481,31 @@ TEST_F(CnsAdapterTest, SlotsWorkThroughTheMcpEvaluation) {
   CNS_Destroy(cns);
 }
 
+void EvaluateMcpOverABadCnsJacobian() {
+  RouteErrorsToStderr();
+  Host h = LinearHost();
+  CNS *cns = CNS_Create(3, 5);
+  h.Install(cns);
+  MCP *mcp = nullptr;
+  CNStoMCP(cns, &mcp, nullptr, nullptr);
+  mcp->fullN = 4;
+  mcp->n = 4;
+  mcp->nnz = 9;
+  h.entries[4].row = 4;  // column 3's second entry leaves the 3 CNS rows
+  DenseVector *z = DenseVector_Create(4);
+  DenseVector_Fill(z, 4, 0.0);
+  Evaluation *e = Evaluation_Create(4, 4 + 9);
+  MCP_EvaluateJacobian(mcp, z, e);
+}
+
+TEST_F(CnsAdapterTest, BadHostJacobianMetThroughTheMcpIsReportedForTheCns) {
+  // The check runs on the CNS host's own data, with the CNS's sizes, before
+  // the adapter maps anything.
+  EXPECT_EXIT(EvaluateMcpOverABadCnsJacobian(), ::testing::ExitedWithCode(255),
+              "^CNS: Jacobian evaluation: column 3, entry 5: row index 4 outside "
+              "1 \\.\\. 3\\.\n$");
+}
+
 TEST_F(CnsAdapterTest, EntryTypesFollowTheMcpEntryOrder) {
   struct Case {
     std::vector<int> hostTypes;  // empty: no hook (every entry 1)

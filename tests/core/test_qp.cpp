@@ -253,7 +253,7 @@ void EvaluateMalformedQpJacobian() {
 
 TEST_F(QpTest, MalformedHostJacobianEndsTheProcess) {
   EXPECT_EXIT(EvaluateMalformedQpJacobian(), ::testing::ExitedWithCode(255),
-              "column 1, entry 1: row index 0 outside 1 \\.\\. 3");
+              "QP: Jacobian evaluation: column 1, entry 1: row index 0 outside 1 \\.\\. 3\\.\n");
 }
 
 void EvaluateWithoutSlots() {

@@ -103,6 +103,20 @@ TEST(CrashLog, OutputCrashIterationsNoKeepsItOffTheLog) {
   EXPECT_NE(CrashBlock(o.status), "");
 }
 
+// output_crash_iterations_frequency 2: only even iterations reach the log;
+// every line reaches the status stream.  A frequency of 0 is used as 1.
+TEST(CrashLog, LineFrequency) {
+  const NcpProblem p = tolmir_test::Josephy();
+  const SolveOutcome every = SolveNcp(p, p.starts[0]);
+  const SolveOutcome even = SolveNcp(p, p.starts[0], Set({"output_crash_iterations_frequency 2"}));
+  const SolveOutcome zero = SolveNcp(p, p.starts[0], Set({"output_crash_iterations_frequency 0"}));
+  EXPECT_NE(CrashBlock(every.log).find("\n    1 "), std::string::npos);
+  EXPECT_EQ(CrashBlock(even.log).find("\n    1 "), std::string::npos);
+  EXPECT_NE(CrashBlock(even.log).find("\n    2 "), std::string::npos);
+  EXPECT_EQ(CrashBlock(even.status), CrashBlock(every.status));
+  EXPECT_EQ(CrashBlock(zero.log), CrashBlock(every.log));
+}
+
 // A start that already solves the problem: only line 0, no iteration, and
 // the point is returned unchanged.
 TEST(CrashLog, SolvedStartGivesOnlyLineZero) {

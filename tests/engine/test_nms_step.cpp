@@ -216,6 +216,28 @@ TEST_F(NmsStepTest, SixthWatchdogReturnFails) {
   }
 }
 
+// In a solve: atan(x - 1) from 5 needs watchdog returns (step letter W in
+// the major log) at default options; with nms_maximum_watchdogs 0 the first
+// return already fails the step and the driver restarts with "Restart: NMS
+// failed.".
+int WatchdogLines(const std::string &log) {
+  int count = 0;
+  for (size_t at = log.find(" SW "); at != std::string::npos; at = log.find(" SW ", at + 1)) ++count;
+  for (size_t at = log.find(" RW "); at != std::string::npos; at = log.find(" RW ", at + 1)) ++count;
+  return count;
+}
+
+TEST(NmsWatchdogLimit, NoReturnAllowedRestartsWithNmsFailed) {
+  const tolmir_test::NcpProblem p = tolmir_test::ShiftedArctan();
+  const tolmir_test::SolveOutcome plain = tolmir_test::SolveNcp(p, {5.0});
+  EXPECT_GT(WatchdogLines(plain.log), 0);
+  const tolmir_test::SolveOutcome limited = tolmir_test::SolveNcp(
+      p, {5.0}, [](Options *o) { ASSERT_EQ(Options_Set(o, "nms_maximum_watchdogs 0"), 0); });
+  EXPECT_EQ(WatchdogLines(limited.log), 0);
+  EXPECT_NE(limited.status.find("  ** WARNING **\nRestart: NMS failed.\n"), std::string::npos);
+  EXPECT_GE(limited.info.restarts, 1);
+}
+
 // The short-step flag of the crash makes the first step an M-step; when F
 // is undefined there the step warns and runs the watchdog.
 TEST_F(NmsStepTest, ShortStepMakesMStepAndWarnsOnDomainError) {

@@ -1,8 +1,8 @@
 // The blu_lusol basis method over the project's LUSOL library: what the
-// library exports, loading by the default and by given names, factor /
-// replace / solve against dense solves of the current basis, storage
+// library exports, loading by the default and by given names, storage
 // growth, singular bases and their repair, and the failures that must be
-// Errors.
+// Errors.  Factor, replace and solve against dense solves are in the
+// method-conformance test.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <random>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -22,7 +23,7 @@
 #include "factor/basis_blu_lusol.h"
 #include "factor/basis_options.h"
 #include "support/capture_output.h"
-#include "support/counting_memory.h"
+#include "test_basis_support.h"
 #include "tolmir_options.h"
 #include "tolmir_output.h"
 
@@ -33,102 +34,7 @@ namespace {
 using tolmir_test::CaptureOutput;
 using tolmir_test::ExactRegex;
 
-using Entries = std::vector<std::pair<int, double>>;  // (1-based row, value)
-
-SparseMatrix *MakeMatrix(int rows, const std::vector<Entries> &columns) {
-  int nnz = 0;
-  for (const Entries &c : columns) nnz += static_cast<int>(c.size());
-  SparseMatrix *J = SparseMatrix_Create(rows, static_cast<int>(columns.size()), nnz);
-  int *start = IDenseVector_Array(J->col), *len = IDenseVector_Array(J->len);
-  int *row = IDenseVector_Array(J->row);
-  double *data = DenseVector_Array(J->data);
-  int p = 0;
-  for (size_t j = 0; j < columns.size(); ++j) {
-    start[j] = p + 1;
-    len[j] = static_cast<int>(columns[j].size());
-    for (auto &e : columns[j]) {
-      row[p] = e.first;
-      data[p] = e.second;
-      ++p;
-    }
-  }
-  SparseMatrix_SetRows(J, rows);
-  SparseMatrix_SetCols(J, static_cast<int>(columns.size()));
-  SparseMatrix_SetNonzeros(J, nnz);
-  return J;
-}
-
-IDenseVector *MakeBasis(const std::vector<int> &cols) {
-  IDenseVector *b = IDenseVector_Create(static_cast<int>(cols.size()));
-  for (size_t i = 0; i < cols.size(); ++i) b->data[i] = cols[i];
-  IDenseVector_SetDimension(b, static_cast<int>(cols.size()));
-  return b;
-}
-
-DenseVector *MakeVector(const std::vector<double> &v) {
-  DenseVector *x = DenseVector_Create(static_cast<int>(v.size()));
-  for (size_t i = 0; i < v.size(); ++i) x->data[i] = v[i];
-  DenseVector_SetDimension(x, static_cast<int>(v.size()));
-  return x;
-}
-
-std::vector<double> DenseSolve(int m, const std::vector<Entries> &columns,
-                               const std::vector<int> &basis, std::vector<double> b) {
-  int n = static_cast<int>(basis.size());
-  std::vector<std::vector<double>> A(m, std::vector<double>(n, 0.0));
-  for (int j = 0; j < n; ++j)
-    for (auto &e : columns[basis[j] - 1]) A[e.first - 1][j] += e.second;
-  for (int k = 0; k < n; ++k) {
-    int p = k;
-    for (int i = k + 1; i < n; ++i)
-      if (std::fabs(A[i][k]) > std::fabs(A[p][k])) p = i;
-    std::swap(A[p], A[k]);
-    std::swap(b[p], b[k]);
-    for (int i = k + 1; i < n; ++i) {
-      double f = A[i][k] / A[k][k];
-      for (int j = k; j < n; ++j) A[i][j] -= f * A[k][j];
-      b[i] -= f * b[k];
-    }
-  }
-  std::vector<double> x(n);
-  for (int i = n - 1; i >= 0; --i) {
-    double s = b[i];
-    for (int j = i + 1; j < n; ++j) s -= A[i][j] * x[j];
-    x[i] = s / A[i][i];
-  }
-  return x;
-}
-
-// A sparse m x m matrix with a dominant diagonal followed by the m slacks.
-std::vector<Entries> LemkeLikeColumns(int m, unsigned seed, double density) {
-  std::mt19937 gen(seed);
-  std::uniform_real_distribution<double> value(-1.0, 1.0), coin(0.0, 1.0);
-  std::vector<Entries> cols;
-  for (int j = 1; j <= m; ++j) {
-    Entries c;
-    for (int i = 1; i <= m; ++i)
-      if (i == j)
-        c.push_back({i, 4.0 + value(gen)});
-      else if (coin(gen) < density)
-        c.push_back({i, value(gen)});
-    std::shuffle(c.begin(), c.end(), gen);
-    cols.push_back(c);
-  }
-  for (int j = 1; j <= m; ++j) cols.push_back({{j, 1.0}});
-  return cols;
-}
-
-void SetLibraryName(const char *name) {
-  int given = 0;
-  Basis_ParseLibraryName(name, &given);
-  BasisOptions[OPT_FACTORIZATION_LIBRARY_NAME].intValue = given;
-}
-
-void ClearLibraryName() {
-  int given = 0;
-  Basis_ParseLibraryName("", &given);
-  BasisOptions[OPT_FACTORIZATION_LIBRARY_NAME].intValue = 0;
-}
+using namespace basis_test;
 
 class BluLusolMethod : public ::testing::Test {
  protected:
@@ -203,79 +109,14 @@ TEST_F(BluLusolMethod, OptionSelectsTheMethod) {
   Options_Destroy(options);
 }
 
-// Random replacements through the basis layer; every solve is compared with
-// a dense solve of the current basis.
-TEST_F(BluLusolMethod, ReplacementsMatchDenseSolves) {
-  struct Case {
-    int m, limit;
-    double threshold;
-  };
-  const Case cases[] = {{12, 100, 0.4}, {30, 7, 0.0}, {30, 7, 1.0}, {20, 0, 0.4}};
-  for (const Case &c : cases) {
-    BasisOptions[OPT_FACTORIZATION_UPDATE_LIMIT].intValue = c.limit;
-    BasisOptions[OPT_FACTORIZATION_BLU_NTHRESHOLD].doubleValue = c.threshold;
-    tolmir_test::CountingMemory memory;
-    const int m = c.m;
-    std::vector<Entries> cols = LemkeLikeColumns(m, 200u + m, 0.15);
-    SparseMatrix *J = MakeMatrix(m, cols);
-    std::vector<int> b(m);
-    for (int i = 0; i < m; ++i) b[i] = m + 1 + i;
-    IDenseVector *basis = MakeBasis(b);
-    Basis *handle = Basis_Create(m, m, 4 * m);
-    BLU_LUSOL_Method *obj = static_cast<BLU_LUSOL_Method *>(handle->object);
-    EXPECT_EQ(BLU_MaxUpdates(&obj->blu), std::min(c.limit, m));
-    ASSERT_EQ(Basis_Factor(handle, J, basis), 0);
-
-    std::mt19937 gen(c.m * 5 + c.limit);
-    DenseVector *x = DenseVector_Create(m), *rhs = DenseVector_Create(m);
-    int updated = 0, refactored = 0;
-    for (int step = 0; step < 4 * m; ++step) {
-      int column;
-      do {
-        column = 1 + static_cast<int>(gen() % (2 * m));
-      } while (std::find(b.begin(), b.end(), column) != b.end());
-      DenseVector_Zero(rhs, m);
-      for (auto &e : cols[column - 1]) rhs->data[e.first - 1] = e.second;
-      Basis_Solve(handle, x, rhs);
-      int position = 1;
-      for (int i = 2; i <= m; ++i)
-        if (std::fabs(x->data[i - 1]) > std::fabs(x->data[position - 1])) position = i;
-      b[position - 1] = column;
-      basis->data[position - 1] = column;
-      int status = Basis_Replace(handle, J, basis, position);
-      ASSERT_TRUE(status == 1 || status == 2) << "step " << step;
-      (status == 2 ? updated : refactored) += 1;
-
-      std::vector<double> r(m);
-      for (int i = 0; i < m; ++i) r[i] = std::cos(0.5 + i - step);
-      for (int i = 0; i < m; ++i) rhs->data[i] = r[i];
-      ASSERT_EQ(Basis_Solve(handle, x, rhs), 0);
-      ASSERT_EQ(DenseVector_GetDimension(x), m);
-      std::vector<double> ref = DenseSolve(m, cols, b, r);
-      double scale = 1.0;
-      for (double v : ref) scale = std::max(scale, std::fabs(v));
-      for (int i = 0; i < m; ++i)
-        ASSERT_NEAR(x->data[i], ref[i], 1e-10 * scale) << "step " << step << " row " << i;
-    }
-    if (c.limit > 0) EXPECT_GT(updated, 0);
-    if (c.limit < 4 * m) EXPECT_GT(refactored, 0);
-    Basis_Destroy(handle);
-    DenseVector_Destroy(x);
-    DenseVector_Destroy(rhs);
-    IDenseVector_Destroy(basis);
-    SparseMatrix_Destroy(J);
-    EXPECT_EQ(memory.blocksLive(), 0);
-  }
-}
-
 TEST_F(BluLusolMethod, StorageGrowsUntilTheFactorsFit) {
   // A dense 40 x 40 basis in an object sized for a single entry.
   const int m = 40;
   std::mt19937 gen(3);
   std::uniform_real_distribution<double> value(-1.0, 1.0);
-  std::vector<Entries> cols;
+  std::vector<Column> cols;
   for (int j = 1; j <= m; ++j) {
-    Entries c;
+    Column c;
     for (int i = 1; i <= m; ++i) c.push_back({i, value(gen) + (i == j ? 50.0 : 0.0)});
     cols.push_back(c);
   }
@@ -285,12 +126,12 @@ TEST_F(BluLusolMethod, StorageGrowsUntilTheFactorsFit) {
   IDenseVector *basis = MakeBasis(b);
   CaptureOutput out;
   void *obj = BLU_LUSOL_Create(m, m, 1);
-  EXPECT_EQ(static_cast<BLU_LUSOL_Method *>(obj)->lena, 5 * m);
+  EXPECT_EQ(static_cast<BLU_LUSOL_Method *>(obj)->lu.lena, 5 * m);
   ASSERT_EQ(BLU_LUSOL_Factor(obj, J, basis), 0);
   EXPECT_EQ(out.status().rfind("Basis: Resize: refactorization: 0, storage allocated for basis: ", 0),
             0u)
       << out.status();
-  EXPECT_GE(static_cast<BLU_LUSOL_Method *>(obj)->lena, m * m);
+  EXPECT_GE(static_cast<BLU_LUSOL_Method *>(obj)->lu.lena, m * m);
   std::vector<double> r(m, 1.0);
   DenseVector *x = DenseVector_Create(m), *rhs = MakeVector(r);
   ASSERT_EQ(BLU_LUSOL_Solve(obj, x, rhs), 0);
@@ -303,64 +144,71 @@ TEST_F(BluLusolMethod, StorageGrowsUntilTheFactorsFit) {
   SparseMatrix_Destroy(J);
 }
 
+// The singularities line comes from the factorization that finds them.
+// When the storage estimate of create is too small for the basis, the
+// storage is grown before that factorization: the resize line(s) come first
+// and the singularities line once, last.  Either way the repair pairs are
+// the same and repair the basis.
 TEST_F(BluLusolMethod, SingularBasisIsReportedAndRepaired) {
   const int m = 6;
-  // Column 4 is twice column 2, column 6 is zero; 7..12 are the slacks.
-  std::vector<Entries> cols = {
-      {{1, 2.0}, {3, 1.0}}, {{2, 3.0}, {5, 1.0}}, {{3, 4.0}},           {{2, 6.0}, {5, 2.0}},
-      {{5, 1.5}, {1, 1.0}}, {},                   {{1, 1.0}}, {{2, 1.0}}, {{3, 1.0}},
-      {{4, 1.0}},           {{5, 1.0}},           {{6, 1.0}}};
-  SparseMatrix *J = MakeMatrix(m, cols);
-  std::vector<int> b = {1, 2, 3, 4, 5, 6};
-  IDenseVector *basis = MakeBasis(b);
-  Basis *handle = Basis_Create(m, m, 40);  // room enough: no storage messages
-  BLU_LUSOL_Method *obj = static_cast<BLU_LUSOL_Method *>(handle->object);
+  const std::vector<Column> cols = RankFourColumns();
+  struct Case {
+    int nnz;                // estimate given to create
+    const char *statusText;  // pattern of the status stream of the factor
+  };
+  const Case cases[] = {
+      // Room enough: nothing but the singularities line.
+      {40, "Factorization: number of singularities 2\\(6\\)\n"},
+      // Room for the slack basis only: the basis does not fit at first.
+      {1,
+       "(Basis: Resize: refactorization: [1-9][0-9]*, storage allocated for basis: [0-9]+ "
+       "elements \\([0-9]+ min\\)\n)+"
+       "Factorization: number of singularities 2\\(6\\)\n"},
+  };
+  for (const Case &c : cases) {
+    SparseMatrix *J = MakeMatrix(m, cols);
+    std::vector<int> b = {1, 2, 3, 4, 5, 6};
+    IDenseVector *basis = MakeBasis(b);
+    Basis *handle = Basis_Create(m, m, c.nnz);
+    BLU_LUSOL_Method *obj = static_cast<BLU_LUSOL_Method *>(handle->object);
 
-  // Some updates first, so that the singular factorization must restart
-  // the Schur block.
-  std::vector<int> good = {7, 8, 9, 10, 11, 12};
-  IDenseVector *slack = MakeBasis(good);
-  ASSERT_EQ(Basis_Factor(handle, J, slack), 0);
-  DenseVector *x = DenseVector_Create(m), *rhs = MakeVector({2, 0, 1, 0, 0, 0});
-  Basis_Solve(handle, x, rhs);
-  slack->data[0] = 1;
-  ASSERT_EQ(Basis_Replace(handle, J, slack, 1), 2);
-  EXPECT_EQ(BLU_NumUpdates(&obj->blu), 1);
+    // Some updates first, so that the singular factorization must restart
+    // the Schur block.
+    IDenseVector *slack = MakeBasis({7, 8, 9, 10, 11, 12});
+    ASSERT_EQ(Basis_Factor(handle, J, slack), BASIS_FACTORED);
+    DenseVector *x = DenseVector_Create(m), *rhs = MakeVector({2, 0, 1, 0, 0, 0});
+    Basis_Solve(handle, x, rhs);
+    slack->data[0] = 1;
+    ASSERT_EQ(Basis_Replace(handle, J, slack, 1), BASIS_UPDATED);
+    EXPECT_EQ(BLU_NumUpdates(&obj->blu), 1);
 
-  CaptureOutput out;
-  ASSERT_EQ(Basis_Factor(handle, J, basis), 3);
-  EXPECT_EQ(out.status(), "Factorization: number of singularities 2(6)\n");
-  EXPECT_EQ(out.log(), "");
-  EXPECT_EQ(BLU_NumUpdates(&obj->blu), 0);
-  int count = Basis_NumSingular(handle);
-  ASSERT_EQ(count, 2);
-  std::vector<int> positions, rows;
-  for (int k = 1; k <= count; ++k) {
-    int row = 0, position = 0;
-    Basis_GetSingular(handle, k, &row, &position);
-    positions.push_back(position);
-    rows.push_back(row);
-    b[position - 1] = m + row;
-    basis->data[position - 1] = m + row;
+    CaptureOutput out;
+    ASSERT_EQ(Basis_Factor(handle, J, basis), BASIS_SINGULAR) << "nnz " << c.nnz;
+    EXPECT_TRUE(std::regex_match(out.status(), std::regex(c.statusText)))
+        << "nnz " << c.nnz << ":\n" << out.status();
+    EXPECT_EQ(out.log(), "");
+    EXPECT_EQ(BLU_NumUpdates(&obj->blu), 0);
+    ASSERT_EQ(Basis_NumSingular(handle), 2);
+    std::vector<std::pair<int, int>> pairs = RepairPairs(handle, 2);
+    ExpectRankFourRepair(pairs);
+    for (const auto &p : pairs) {
+      b[p.second - 1] = m + p.first;
+      basis->data[p.second - 1] = m + p.first;
+    }
+
+    ASSERT_EQ(Basis_Factor(handle, J, basis), BASIS_FACTORED);
+    DenseVector *rhs2 = MakeVector({1, 2, 3, 4, 5, 6});
+    ASSERT_EQ(Basis_Solve(handle, x, rhs2), 0);
+    std::vector<double> ref = DenseSolve(m, cols, b, {1, 2, 3, 4, 5, 6});
+    EXPECT_LT(RelativeError(std::vector<double>(x->data, x->data + m), ref), 1e-12);
+    Basis_Destroy(handle);
+    DenseVector_Destroy(x);
+    DenseVector_Destroy(rhs);
+    DenseVector_Destroy(rhs2);
+    IDenseVector_Destroy(basis);
+    IDenseVector_Destroy(slack);
+    SparseMatrix_Destroy(J);
   }
-  std::sort(positions.begin(), positions.end());
-  EXPECT_TRUE(positions[0] == 2 || positions[0] == 4);
-  EXPECT_EQ(positions[1], 6);
-  std::sort(rows.begin(), rows.end());
-  EXPECT_EQ(rows, (std::vector<int>{4, 6}));
-
-  ASSERT_EQ(Basis_Factor(handle, J, basis), 0);
-  DenseVector *rhs2 = MakeVector({1, 2, 3, 4, 5, 6});
-  ASSERT_EQ(Basis_Solve(handle, x, rhs2), 0);
-  std::vector<double> ref = DenseSolve(m, cols, b, {1, 2, 3, 4, 5, 6});
-  for (int i = 0; i < m; ++i) EXPECT_NEAR(x->data[i], ref[i], 1e-12);
-  Basis_Destroy(handle);
-  DenseVector_Destroy(x);
-  DenseVector_Destroy(rhs);
-  DenseVector_Destroy(rhs2);
-  IDenseVector_Destroy(basis);
-  IDenseVector_Destroy(slack);
-  SparseMatrix_Destroy(J);
 }
 
 TEST_F(BluLusolMethod, SchurCapacityIsTheSmallerOfLimitAndBasis) {
@@ -370,13 +218,6 @@ TEST_F(BluLusolMethod, SchurCapacityIsTheSmallerOfLimitAndBasis) {
   BLU_LUSOL_Size(obj, 45, 45, 90);
   EXPECT_EQ(BLU_MaxUpdates(&static_cast<BLU_LUSOL_Method *>(obj)->blu), 45);
   BLU_LUSOL_Destroy(obj);
-}
-
-void ErrorsToStderr() {
-  Output_SetStatus(stderr);
-  Output_SetLog(nullptr);
-  Output_SetListing(nullptr);
-  GeneralOptions[OPT_OUTPUT_ERRORS].boolValue = 0;
 }
 
 TEST_F(BluLusolMethod, LoadFailuresAreErrors) {
@@ -426,7 +267,7 @@ TEST_F(BluLusolMethod, LoadFailuresAreErrors) {
 void SolveWithRankDeficientFactors() {
   ErrorsToStderr();
   SetLibraryName(TOLMIR_LUSOL_LIBRARY);
-  std::vector<Entries> cols = {{{1, 1.0}}, {{1, 2.0}}};
+  std::vector<Column> cols = {{{1, 1.0}}, {{1, 2.0}}};
   SparseMatrix *J = MakeMatrix(2, cols);
   IDenseVector *basis = MakeBasis({1, 2});
   void *obj = BLU_LUSOL_Create(2, 2, 2);
@@ -438,7 +279,7 @@ void SolveWithRankDeficientFactors() {
 void RepairPairOfANonsingularBasis() {
   ErrorsToStderr();
   SetLibraryName(TOLMIR_LUSOL_LIBRARY);
-  std::vector<Entries> cols = {{{1, 1.0}}, {{2, 2.0}}};
+  std::vector<Column> cols = {{{1, 1.0}}, {{2, 2.0}}};
   SparseMatrix *J = MakeMatrix(2, cols);
   IDenseVector *basis = MakeBasis({1, 2});
   void *obj = BLU_LUSOL_Create(2, 2, 2);
@@ -452,7 +293,7 @@ TEST_F(BluLusolMethod, FailuresAfterFactorAreErrors) {
               "Solve failed: residual: 1\\.000000e\\+00\n  \\*\\* SOLVER ERROR \\*\\*\n"
               "Factorization: SolveStatus: unknown status: 1\n");
   EXPECT_EXIT(RepairPairOfANonsingularBasis(), ::testing::ExitedWithCode(255),
-              "no such repair pair");
+              "Basis: GetSingular: singularity 1 outside 1\\.\\.0\\.\n");
 }
 
 }  // namespace

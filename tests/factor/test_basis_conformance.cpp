@@ -1,10 +1,13 @@
 // Conformance of the basis methods: every method must factor, solve, solve
-// with the transpose and replace columns with the same answers as a dense
-// reference solve, and report refactorizations at the update limit.  New
-// methods join by adding an entry to MethodCases().
+// with the transpose (where it has that slot) and replace columns with the
+// same answers as a dense reference solve, and report refactorizations by
+// its own rule.  New methods join by adding an entry to MethodCases().
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ostream>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,20 +15,95 @@
 #include "tolmir_options.h"
 #include "factor/basis.h"
 #include "factor/basis_options.h"
+#include "support/counting_memory.h"
 #include "test_basis_support.h"
 
 namespace {
 
 using namespace basis_test;
 
+// When a method's replace refactors (returns 1) instead of updating.
+enum class RefactorRule {
+  // The method updates its own factors: it refactors once
+  // factorization_update_limit updates have been made since the last
+  // factorization.
+  kUpdateCount,
+  // The method keeps replacements in a Schur complement of capacity
+  // min(factorization_update_limit, n): it refactors when k, the number of
+  // current basis columns that were not in the last factored basis, has
+  // reached that capacity.  Bringing back a column of the factored basis
+  // lowers k, so this is not a fixed number of updates.
+  kSchurCapacity,
+};
+
 struct MethodCase {
   const char *name;
   void (*install)(void);
+  RefactorRule rule;
 };
 
-std::vector<MethodCase> MethodCases() {
-  return {{"dense", Basis_Dense}, {"lusol", Basis_LUSOL}};
+// Names the case in test output.
+void PrintTo(const MethodCase &c, std::ostream *os) { *os << c.name; }
+
+// The library-backed methods load their libraries by the default names:
+// the project's LUSOL library beside the test program and the system's
+// UMFPACK.
+void InstallBluLusol() {
+  ClearLibraryName();
+  Basis_BLU_LUSOL();
 }
+
+void InstallUmfpack() {
+  ClearLibraryName();
+  Basis_UMFPACK();
+}
+
+std::vector<MethodCase> MethodCases() {
+  std::vector<MethodCase> cases = {{"dense", Basis_Dense, RefactorRule::kUpdateCount},
+                                   {"lusol", Basis_LUSOL, RefactorRule::kUpdateCount}};
+#if defined(TOLMIR_LUSOL_LIBRARY)
+  cases.push_back({"blu_lusol", InstallBluLusol, RefactorRule::kSchurCapacity});
+#endif
+  cases.push_back({"umfpack", InstallUmfpack, RefactorRule::kSchurCapacity});
+  return cases;
+}
+
+// The status each replace of a sequence must return under a method's rule.
+class ReplacePredictor {
+ public:
+  ReplacePredictor(RefactorRule rule, int limit, int n, const std::vector<int> &factored)
+      : rule_(rule), limit_(limit), n_(n), factored_(factored.begin(), factored.end()) {}
+
+  // before: the basis before the entering column was written; after: the
+  // basis handed to replace.
+  int Next(const std::vector<int> &before, const std::vector<int> &after) {
+    const bool refactor = rule_ == RefactorRule::kUpdateCount
+                              ? updates_ >= limit_
+                              : NotFactored(before) >= std::min(limit_, n_);
+    if (refactor) {
+      factored_ = std::set<int>(after.begin(), after.end());
+      updates_ = 0;
+      return BASIS_REFACTORED;
+    }
+    ++updates_;
+    return BASIS_UPDATED;
+  }
+
+  bool Factored(int column) const { return factored_.count(column) != 0; }
+
+  // Columns of basis that were not in the last factored basis.
+  int NotFactored(const std::vector<int> &basis) const {
+    int k = 0;
+    for (int c : basis) k += factored_.count(c) == 0 ? 1 : 0;
+    return k;
+  }
+
+ private:
+  RefactorRule rule_;
+  int limit_, n_;
+  int updates_ = 0;
+  std::set<int> factored_;
+};
 
 class BasisConformance : public ::testing::TestWithParam<MethodCase> {
  protected:
@@ -34,7 +112,10 @@ class BasisConformance : public ::testing::TestWithParam<MethodCase> {
     Options_Default(options_);
     GetParam().install();
   }
-  void TearDown() override { Options_Destroy(options_); }
+  void TearDown() override {
+    Options_Default(options_);
+    Options_Destroy(options_);
+  }
 
   // A basis taking one dominant column per row, in shuffled positions.
   static std::vector<int> StartBasis(const RandomJacobian &R, std::mt19937 &rng) {
@@ -104,13 +185,17 @@ TEST_P(BasisConformance, StorageOrderDoesNotMatter) {
 }
 
 // Solve-then-replace steps give the same solutions as refactoring the new
-// basis from scratch, and replace reports 2 (updated) up to the update limit
-// and 1 (refactored) at it, after which the count starts again.
-TEST_P(BasisConformance, ReplaceSequenceMatchesRefactorAndHonoursLimit) {
+// basis from scratch, and every replace returns 2 (updated) or 1
+// (refactored) as the method's rule says.  The entering columns come back
+// to rows they left, so columns of the factored basis return now and then.
+TEST_P(BasisConformance, ReplaceSequenceMatchesRefactorAndFollowsTheRule) {
   struct Case {
     int n, limit, steps;
+    bool sweep;  // positions in turn, each taking a column not factored
   };
-  const Case cases[] = {{8, 3, 14}, {40, 50, 120}, {60, 0, 5}};
+  // The sweep with a limit above n shows the Schur capacity min(limit, n).
+  const Case cases[] = {
+      {8, 3, 14, false}, {8, 20, 40, true}, {40, 50, 120, false}, {60, 0, 5, false}};
   for (const Case &c : cases) {
     BasisOptions[OPT_FACTORIZATION_UPDATE_LIMIT].intValue = c.limit;
     std::mt19937 rng(100 + c.n);
@@ -122,28 +207,29 @@ TEST_P(BasisConformance, ReplaceSequenceMatchesRefactorAndHonoursLimit) {
     // update runs out of storage (which would make it refactor early).
     Basis *handle = Basis_Create(c.n, c.n, 50 * c.n);
     ASSERT_EQ(Basis_Factor(handle, J.get(), basis.get()), BASIS_FACTORED);
-    int updatesSinceFactor = 0;
+    ReplacePredictor predictor(GetParam().rule, c.limit, c.n, cols);
+    int updated = 0, refactored = 0;
     for (int step = 1; step <= c.steps; ++step) {
-      const std::string where = "n=" + std::to_string(c.n) + " step " + std::to_string(step);
-      // Entering column: another column dominant in the leaving column's row.
-      const int position = std::uniform_int_distribution<int>(1, c.n)(rng);
+      const std::string where = "n=" + std::to_string(c.n) + " limit " +
+                                std::to_string(c.limit) + " step " + std::to_string(step);
+      // Entering column: another column dominant in the leaving column's row
+      // (in a sweep, one that was not in the last factored basis).
+      const int position = c.sweep ? (step - 1) % c.n + 1
+                                   : std::uniform_int_distribution<int>(1, c.n)(rng);
       const int leaving = cols[position - 1];
       const std::vector<int> &candidates = R.byRow[R.dominantRow[leaving - 1] - 1];
       int entering = leaving;
-      while (entering == leaving) entering = candidates[rng() % candidates.size()];
+      while (entering == leaving || (c.sweep && predictor.Factored(entering)))
+        entering = candidates[rng() % candidates.size()];
       // The solve with the entering column comes first, as callers do.
       Vector column(J.dense(entering)), direction(c.n);
       ASSERT_EQ(Basis_Solve(handle, direction.get(), column.get()), 0);
+      const std::vector<int> before = cols;
       cols[position - 1] = entering;
       basis[position] = entering;
       const int status = Basis_Replace(handle, J.get(), basis.get(), position);
-      if (updatesSinceFactor < c.limit) {
-        EXPECT_EQ(status, BASIS_UPDATED) << where;
-        ++updatesSinceFactor;
-      } else {
-        EXPECT_EQ(status, BASIS_REFACTORED) << where;
-        updatesSinceFactor = 0;
-      }
+      ASSERT_EQ(status, predictor.Next(before, cols)) << where;
+      (status == BASIS_UPDATED ? updated : refactored) += 1;
       ExpectSolvesMatch(handle, J, cols, rng, where);
 
       // A fresh factorization of the same basis solves the same way.
@@ -156,7 +242,72 @@ TEST_P(BasisConformance, ReplaceSequenceMatchesRefactorAndHonoursLimit) {
       EXPECT_LT(RelativeError(x1.values(), x2.values()), 1e-10) << where;
       Basis_Destroy(fresh);
     }
+    if (c.limit > 0) EXPECT_GT(updated, 0) << "limit " << c.limit;
+    if (c.sweep) EXPECT_GT(refactored, 0) << "limit " << c.limit;
     Basis_Destroy(handle);
+  }
+}
+
+// Lemke-like replacements from the slack basis: the entering column leaves
+// at the position of the largest entry of its solve (a pivot that keeps the
+// basis nonsingular).  Every solve matches a dense solve of the current
+// basis, the statuses follow the rule, the density threshold of the Schur
+// columns (dense at 0, sparse at 1) changes nothing in the answers, and all
+// memory is released.
+TEST_P(BasisConformance, LargestEntryPivotsMatchDenseSolves) {
+  struct Case {
+    int m, limit;
+    double threshold;
+  };
+  const Case cases[] = {{12, 100, 0.4}, {30, 7, 0.0}, {30, 7, 1.0}, {20, 0, 0.4}};
+  for (const Case &c : cases) {
+    BasisOptions[OPT_FACTORIZATION_UPDATE_LIMIT].intValue = c.limit;
+    BasisOptions[OPT_FACTORIZATION_BLU_NTHRESHOLD].doubleValue = c.threshold;
+    tolmir_test::CountingMemory memory;
+    const int m = c.m;
+    const std::vector<Column> cols = LemkeLikeColumns(m, 200u + m, 0.15);
+    SparseMatrix *J = MakeMatrix(m, cols);
+    std::vector<int> b(m);
+    for (int i = 0; i < m; ++i) b[i] = m + 1 + i;
+    IDenseVector *basis = MakeBasis(b);
+    Basis *handle = Basis_Create(m, m, 50 * m);
+    ASSERT_EQ(Basis_Factor(handle, J, basis), BASIS_FACTORED);
+    ReplacePredictor predictor(GetParam().rule, c.limit, m, b);
+
+    std::mt19937 gen(c.m * 5 + c.limit);
+    DenseVector *x = DenseVector_Create(m), *rhs = DenseVector_Create(m);
+    for (int step = 0; step < 4 * m; ++step) {
+      const std::string where = "m=" + std::to_string(m) + " limit " + std::to_string(c.limit) +
+                                " step " + std::to_string(step);
+      int column;
+      do {
+        column = 1 + static_cast<int>(gen() % (2 * m));
+      } while (std::find(b.begin(), b.end(), column) != b.end());
+      DenseVector_Zero(rhs, m);
+      for (auto &e : cols[column - 1]) rhs->data[e.first - 1] = e.second;
+      ASSERT_EQ(Basis_Solve(handle, x, rhs), 0);
+      int position = 1;
+      for (int i = 2; i <= m; ++i)
+        if (std::fabs(x->data[i - 1]) > std::fabs(x->data[position - 1])) position = i;
+      const std::vector<int> before = b;
+      b[position - 1] = column;
+      basis->data[position - 1] = column;
+      ASSERT_EQ(Basis_Replace(handle, J, basis, position), predictor.Next(before, b)) << where;
+
+      std::vector<double> r(m);
+      for (int i = 0; i < m; ++i) r[i] = std::cos(0.5 + i - step);
+      for (int i = 0; i < m; ++i) rhs->data[i] = r[i];
+      ASSERT_EQ(Basis_Solve(handle, x, rhs), 0);
+      ASSERT_EQ(DenseVector_GetDimension(x), m);
+      std::vector<double> ref = DenseSolve(m, cols, b, r);
+      ASSERT_LT(RelativeError(std::vector<double>(x->data, x->data + m), ref), 1e-10) << where;
+    }
+    Basis_Destroy(handle);
+    DenseVector_Destroy(x);
+    DenseVector_Destroy(rhs);
+    IDenseVector_Destroy(basis);
+    SparseMatrix_Destroy(J);
+    EXPECT_EQ(memory.blocksLive(), 0);
   }
 }
 

@@ -1,9 +1,12 @@
 // Helpers of the basis tests: building sparse matrices, basis lists and
 // vectors from plain data, random sparse Jacobians whose bases are well
-// conditioned, and a dense reference solve written independently of the
-// library (Gaussian elimination with partial pivoting on std::vector).
+// conditioned, a dense reference solve written independently of the
+// library (Gaussian elimination with partial pivoting on std::vector), and
+// the option and stream settings the method tests share.
 #ifndef TOLMIR_TESTS_FACTOR_TEST_BASIS_SUPPORT_H
 #define TOLMIR_TESTS_FACTOR_TEST_BASIS_SUPPORT_H
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,48 +14,73 @@
 #include <utility>
 #include <vector>
 
+#include <cstdio>
+
 #include "core/dense_vector.h"
+#include "core/general_options.h"
 #include "core/idense_vector.h"
 #include "core/sparse_matrix.h"
 #include "factor/basis.h"
+#include "factor/basis_options.h"
+#include "tolmir_output.h"
 
 namespace basis_test {
 
 // One column: (1-based row, value) entries in storage order.
 using Column = std::vector<std::pair<int, double>>;
 
-// Owns a SparseMatrix built from columns.  Columns are stored in the order
-// given by `storageOrder` (a permutation of 0..cols-1; identity when empty),
-// so column starts need not increase with the column number.
+// A new SparseMatrix (the caller destroys it) with the given columns, stored
+// in the order given by `storageOrder` (a permutation of 0..cols-1; identity
+// when empty), so column starts need not increase with the column number.
+inline SparseMatrix *MakeMatrix(int rows, const std::vector<Column> &columns,
+                                std::vector<int> storageOrder = {}) {
+  const int cols = static_cast<int>(columns.size());
+  int nnz = 0;
+  for (const Column &c : columns) nnz += static_cast<int>(c.size());
+  SparseMatrix *m = SparseMatrix_Create(rows, cols, nnz + cols);
+  if (storageOrder.empty())
+    for (int j = 0; j < cols; ++j) storageOrder.push_back(j);
+  int *start = IDenseVector_Array(m->col);
+  int *len = IDenseVector_Array(m->len);
+  int *row = IDenseVector_Array(m->row);
+  double *data = DenseVector_Array(m->data);
+  int pos = 0;
+  for (int j : storageOrder) {
+    start[j] = pos + 1;
+    len[j] = static_cast<int>(columns[j].size());
+    for (const auto &e : columns[j]) {
+      row[pos] = e.first;
+      data[pos] = e.second;
+      ++pos;
+    }
+  }
+  SparseMatrix_SetRows(m, rows);
+  SparseMatrix_SetCols(m, cols);
+  SparseMatrix_SetNonzeros(m, pos);
+  return m;
+}
+
+// A new IDenseVector (the caller destroys it) holding the 1-based columns.
+inline IDenseVector *MakeBasis(const std::vector<int> &cols, int capacity = 0) {
+  IDenseVector *v = IDenseVector_Create(std::max<int>(capacity, static_cast<int>(cols.size())));
+  std::copy(cols.begin(), cols.end(), IDenseVector_Array(v));
+  IDenseVector_SetDimension(v, static_cast<int>(cols.size()));
+  return v;
+}
+
+// A new DenseVector (the caller destroys it) holding the values.
+inline DenseVector *MakeVector(const std::vector<double> &values) {
+  DenseVector *v = DenseVector_Create(static_cast<int>(values.size()));
+  std::copy(values.begin(), values.end(), DenseVector_Array(v));
+  DenseVector_SetDimension(v, static_cast<int>(values.size()));
+  return v;
+}
+
+// Owns a SparseMatrix built by MakeMatrix.
 class Matrix {
  public:
-  Matrix(int rows, const std::vector<Column> &columns, std::vector<int> storageOrder = {}) {
-    const int cols = static_cast<int>(columns.size());
-    int nnz = 0;
-    for (const Column &c : columns) nnz += static_cast<int>(c.size());
-    m_ = SparseMatrix_Create(rows, cols, nnz + cols);
-    if (storageOrder.empty())
-      for (int j = 0; j < cols; ++j) storageOrder.push_back(j);
-    int *start = IDenseVector_Array(m_->col);
-    int *len = IDenseVector_Array(m_->len);
-    int *row = IDenseVector_Array(m_->row);
-    double *data = DenseVector_Array(m_->data);
-    int pos = 0;
-    for (int j : storageOrder) {
-      start[j] = pos + 1;
-      len[j] = static_cast<int>(columns[j].size());
-      for (const auto &e : columns[j]) {
-        row[pos] = e.first;
-        data[pos] = e.second;
-        ++pos;
-      }
-    }
-    SparseMatrix_SetRows(m_, rows);
-    SparseMatrix_SetCols(m_, cols);
-    SparseMatrix_SetNonzeros(m_, pos);
-    columns_ = columns;
-    rows_ = rows;
-  }
+  Matrix(int rows, const std::vector<Column> &columns, std::vector<int> storageOrder = {})
+      : m_(MakeMatrix(rows, columns, std::move(storageOrder))), columns_(columns), rows_(rows) {}
   ~Matrix() { SparseMatrix_Destroy(m_); }
   Matrix(const Matrix &) = delete;
   Matrix &operator=(const Matrix &) = delete;
@@ -77,10 +105,8 @@ class Matrix {
 // Owns an IDenseVector of 1-based column numbers.
 class BasisList {
  public:
-  explicit BasisList(const std::vector<int> &cols, int capacity = 0) {
-    v_ = IDenseVector_Create(std::max<int>(capacity, static_cast<int>(cols.size())));
-    set(cols);
-  }
+  explicit BasisList(const std::vector<int> &cols, int capacity = 0)
+      : v_(MakeBasis(cols, capacity)) {}
   ~BasisList() { IDenseVector_Destroy(v_); }
   BasisList(const BasisList &) = delete;
   BasisList &operator=(const BasisList &) = delete;
@@ -102,10 +128,7 @@ class BasisList {
 class Vector {
  public:
   explicit Vector(int capacity) : v_(DenseVector_Create(capacity)) {}
-  explicit Vector(const std::vector<double> &values)
-      : v_(DenseVector_Create(static_cast<int>(values.size()))) {
-    set(values);
-  }
+  explicit Vector(const std::vector<double> &values) : v_(MakeVector(values)) {}
   ~Vector() { DenseVector_Destroy(v_); }
   Vector(const Vector &) = delete;
   Vector &operator=(const Vector &) = delete;
@@ -122,14 +145,18 @@ class Vector {
   DenseVector *v_;
 };
 
-// The dense basis matrix B (row-major, m x n) of the basis columns.
-inline std::vector<std::vector<double>> DenseBasis(const Matrix &J, const std::vector<int> &basis) {
-  std::vector<std::vector<double>> B(J.rows(), std::vector<double>(basis.size(), 0.0));
-  for (size_t j = 0; j < basis.size(); ++j) {
-    std::vector<double> c = J.dense(basis[j]);
-    for (int i = 0; i < J.rows(); ++i) B[i][j] = c[i];
-  }
+// The dense basis matrix B (row-major, rows x n) of the basis columns
+// (1-based numbers into columns); repeated rows in a column add up.
+inline std::vector<std::vector<double>> DenseBasis(int rows, const std::vector<Column> &columns,
+                                                   const std::vector<int> &basis) {
+  std::vector<std::vector<double>> B(rows, std::vector<double>(basis.size(), 0.0));
+  for (size_t j = 0; j < basis.size(); ++j)
+    for (const auto &e : columns[basis[j] - 1]) B[e.first - 1][j] += e.second;
   return B;
+}
+
+inline std::vector<std::vector<double>> DenseBasis(const Matrix &J, const std::vector<int> &basis) {
+  return DenseBasis(J.rows(), J.columns(), basis);
 }
 
 inline std::vector<std::vector<double>> Transpose(const std::vector<std::vector<double>> &A) {
@@ -162,6 +189,12 @@ inline std::vector<double> ReferenceSolve(std::vector<std::vector<double>> A, st
     x[i] = s / A[i][i];
   }
   return x;
+}
+
+// Reference solve of B x = b for the basis columns of a column list.
+inline std::vector<double> DenseSolve(int rows, const std::vector<Column> &columns,
+                                      const std::vector<int> &basis, std::vector<double> b) {
+  return ReferenceSolve(DenseBasis(rows, columns, basis), std::move(b));
 }
 
 // Largest |a_i - b_i| relative to max(1, largest |b_i|).
@@ -227,6 +260,87 @@ inline std::vector<double> RandomVector(int n, std::mt19937 &rng) {
   std::vector<double> v(n);
   for (double &x : v) x = d(rng);
   return v;
+}
+
+// A sparse m x m matrix M with a dominant diagonal (entries 3..5) and
+// further entries in (-1, 1) with the given density, rows in random order,
+// followed by the m unit columns (the slacks): the shape of the matrices
+// Lemke's method factors.
+inline std::vector<Column> LemkeLikeColumns(int m, unsigned seed, double density) {
+  std::mt19937 gen(seed);
+  std::uniform_real_distribution<double> value(-1.0, 1.0), coin(0.0, 1.0);
+  std::vector<Column> cols;
+  for (int j = 1; j <= m; ++j) {
+    Column c;
+    for (int i = 1; i <= m; ++i)
+      if (i == j)
+        c.push_back({i, 4.0 + value(gen)});
+      else if (coin(gen) < density)
+        c.push_back({i, value(gen)});
+    std::shuffle(c.begin(), c.end(), gen);
+    cols.push_back(c);
+  }
+  for (int j = 1; j <= m; ++j) cols.push_back({{j, 1.0}});
+  return cols;
+}
+
+// A 6 x 6 basis of rank 4 in columns 1..6 (column 4 is twice column 2,
+// column 6 is zero) followed by the six slacks in columns 7..12.  Its
+// repair takes out one of positions 2 and 4, and position 6, for the
+// slacks of rows 4 and 6 (the rows no independent pivot can use).
+inline std::vector<Column> RankFourColumns() {
+  return {{{1, 2.0}, {3, 1.0}}, {{2, 3.0}, {5, 1.0}}, {{3, 4.0}}, {{2, 6.0}, {5, 2.0}},
+          {{5, 1.5}, {1, 1.0}}, {},                   {{1, 1.0}}, {{2, 1.0}},
+          {{3, 1.0}},           {{4, 1.0}},           {{5, 1.0}}, {{6, 1.0}}};
+}
+
+// The repair pairs (row, position) k = 1..count of the last factorization.
+inline std::vector<std::pair<int, int>> RepairPairs(Basis *handle, int count) {
+  std::vector<std::pair<int, int>> pairs;
+  for (int k = 1; k <= count; ++k) {
+    int row = 0, position = 0;
+    Basis_GetSingular(handle, k, &row, &position);
+    pairs.push_back({row, position});
+  }
+  return pairs;
+}
+
+// The repair of RankFourColumns' basis 1..6 (see there).
+inline void ExpectRankFourRepair(const std::vector<std::pair<int, int>> &pairs) {
+  std::vector<int> rows, positions;
+  for (const auto &p : pairs) {
+    rows.push_back(p.first);
+    positions.push_back(p.second);
+  }
+  std::sort(rows.begin(), rows.end());
+  std::sort(positions.begin(), positions.end());
+  EXPECT_EQ(rows, (std::vector<int>{4, 6}));
+  ASSERT_EQ(positions.size(), 2u);
+  EXPECT_TRUE(positions[0] == 2 || positions[0] == 4) << positions[0];
+  EXPECT_EQ(positions[1], 6);
+}
+
+// factorization_library_name as a user sets it (given, with this text) and
+// as never given.
+inline void SetLibraryName(const char *name) {
+  int given = 0;
+  Basis_ParseLibraryName(name, &given);
+  BasisOptions[OPT_FACTORIZATION_LIBRARY_NAME].intValue = given;
+}
+
+inline void ClearLibraryName() {
+  int given = 0;
+  Basis_ParseLibraryName("", &given);
+  BasisOptions[OPT_FACTORIZATION_LIBRARY_NAME].intValue = 0;
+}
+
+// For the body of a death test: the status stream (where errors go) is the
+// standard error stream, the other streams are closed.
+inline void ErrorsToStderr() {
+  Output_SetStatus(stderr);
+  Output_SetLog(nullptr);
+  Output_SetListing(nullptr);
+  GeneralOptions[OPT_OUTPUT_ERRORS].boolValue = 0;
 }
 
 }  // namespace basis_test

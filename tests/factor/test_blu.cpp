@@ -13,37 +13,16 @@
 #include "factor/blu.h"
 #include "tolmir_output.h"
 #include "support/counting_memory.h"
+#include "test_basis_support.h"
 
 namespace {
 
 using Column = std::vector<double>;
 
-// x = B^-1 b for the square matrix whose columns are cols (Gaussian
-// elimination with partial pivoting).
+// x = B^-1 b for the square matrix whose columns are cols (the rows of
+// cols are the columns of B).
 std::vector<double> DenseSolve(const std::vector<Column> &cols, std::vector<double> b) {
-  int n = static_cast<int>(cols.size());
-  std::vector<std::vector<double>> A(n, std::vector<double>(n));
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j < n; ++j) A[i][j] = cols[j][i];
-  for (int k = 0; k < n; ++k) {
-    int p = k;
-    for (int i = k + 1; i < n; ++i)
-      if (std::fabs(A[i][k]) > std::fabs(A[p][k])) p = i;
-    std::swap(A[p], A[k]);
-    std::swap(b[p], b[k]);
-    for (int i = k + 1; i < n; ++i) {
-      double f = A[i][k] / A[k][k];
-      for (int j = k; j < n; ++j) A[i][j] -= f * A[k][j];
-      b[i] -= f * b[k];
-    }
-  }
-  std::vector<double> x(n);
-  for (int i = n - 1; i >= 0; --i) {
-    double s = b[i];
-    for (int j = i + 1; j < n; ++j) s -= A[i][j] * x[j];
-    x[i] = s / A[i][i];
-  }
-  return x;
+  return basis_test::ReferenceSolve(basis_test::Transpose(cols), std::move(b));
 }
 
 double MaxAbs(const std::vector<double> &v) {

@@ -340,7 +340,7 @@ void ApplyL(const std::vector<Op> &ops, std::vector<double> &x) {
 
 }  // namespace
 
-std::string CheckLayout(const Factorization &F, const Matrix &A, double tol) {
+std::string CheckLayout(const Factorization &F, const Matrix &A, double tol, int probes) {
   const int m = F.m, n = F.n;
   FAIL_IF(A.m != m || A.n != n, "matrix size differs");
   FAIL_IF(!IsPermutation(F.ip, m), "ip is not a permutation");
@@ -406,7 +406,7 @@ std::string CheckLayout(const Factorization &F, const Matrix &A, double tol) {
               "L^-1 A differs from U in row " << i + 1 << ": " << y[i] << " vs " << ux[i]);
     return "";
   };
-  if ((long)m * n <= 40000) {
+  if (probes == 0 && (long)m * n <= 40000) {
     for (int j = 1; j <= n; j++) {
       std::vector<double> e(n, 0.0);
       e[j - 1] = 1.0;
@@ -415,7 +415,7 @@ std::string CheckLayout(const Factorization &F, const Matrix &A, double tol) {
     }
   } else {
     std::mt19937 gen(12345);
-    for (int t = 0; t < 3; t++) {
+    for (int t = 0; t < (probes > 0 ? probes : 3); t++) {
       std::vector<double> x(n);
       for (double &xi : x) xi = Uniform(gen, -1.0, 1.0);
       const std::string f = check(x);

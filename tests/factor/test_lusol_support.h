@@ -96,9 +96,11 @@ class Factorization {
 // non-free position of the row file owned by a row, lenU), L file (initial
 // columns in pivot order sharing their pivot row, update elements below),
 // locc all zero, and L^-1 A = U (exactly on a dense copy for small
-// matrices, otherwise on random probe vectors).  Returns "" when all holds,
-// else a description of the first fault.
-std::string CheckLayout(const Factorization &F, const Matrix &A, double tol = 1e-9);
+// matrices, otherwise on random probe vectors; probes > 0 asks for that
+// many probes whatever the size).  Returns "" when all holds, else a
+// description of the first fault.
+std::string CheckLayout(const Factorization &F, const Matrix &A, double tol = 1e-9,
+                        int probes = 0);
 
 // Largest |multiplier| among the elements of the initial L and among those
 // added by updates.

@@ -91,7 +91,7 @@ TEST_P(LusolRandomReplacements, AgreeWithFreshFactorizations) {
       ASSERT_EQ(inform, 0) << "update " << update;
       compressions += F.lu(LUSOL_IP_NCP) - ncpBefore;
     }
-    ASSERT_EQ(lusol_test::CheckLayout(F, A), "") << "update " << update;
+    ASSERT_EQ(lusol_test::CheckLayout(F, A, 1e-9, 4), "") << "update " << update;
     ASSERT_LE(lusol_test::MaxUpdateMultiplier(F), F.pa(LUSOL_RP_LTOL2) * (1 + 1e-12));
 
     Factorization fresh(n, n, lena, pivotType);

@@ -87,6 +87,10 @@ struct Problem {
   // False for problems known to have no solution: a solver must not report
   // success on them.
   bool hasSolution = true;
+  // True when the start is a point local methods cannot leave (a local
+  // minimizer of the merit function over the box that is no solution): the
+  // solver may stop without success there, but must not claim it falsely.
+  bool failureAllowed = false;
   // Known solutions (empty when none is known or the solution set is not a
   // finite list); each of size n.
   std::vector<std::vector<double>> solutions;

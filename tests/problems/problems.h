@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,9 @@ struct RegistryEntry {
   std::string name;  // the problem's name
   std::function<Problem()> make;
 };
+
+// Test names print the problem's name.
+inline void PrintTo(const RegistryEntry &e, std::ostream *os) { *os << e.name; }
 
 // Every problem the tests solve, at the sizes the tests use (small to
 // moderate); every listed start of the multi-start problems is its own

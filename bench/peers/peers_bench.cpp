@@ -1,0 +1,595 @@
+// Peer benchmark: the problems of the test library (and the Siconos data
+// files when present) solved by Tolmir at default options and by the peer
+// solvers installed from Debian's packages, side by side:
+//   - Siconos numerics: lexicographic Lemke for LCPs (lcp_lexicolemke) and
+//     box LCPs (relay_lexicolemke), dense; Newton with the Fischer-Burmeister
+//     line search for NCPs (mcp_newton_FB_FBLSA), dense Jacobian;
+//   - PETSc/TAO: the semismooth (ssils, ssfls) and active-set (asils, asfls)
+//     complementarity solvers, sparse Jacobian, general bounds.
+// Every answer is judged by the benchmark's own min-map residual at the
+// returned point (not by the solver's claim).  Writes results.csv,
+// results.md, the plot data and plot.gp (and plot.png when gnuplot runs)
+// into the output folder.
+//
+//   peers_bench OUTPUT_DIR [--quick] [--siconos-dir DIR]
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <petsctao.h>
+
+extern "C" {
+#include <siconos/numerics/LCP_Solvers.h>
+#include <siconos/numerics/LinearComplementarityProblem.h>
+#include <siconos/numerics/MCP_Solvers.h>
+#include <siconos/numerics/MCP_cst.h>
+#include <siconos/numerics/MixedComplementarityProblem.h>
+#include <siconos/numerics/NumericsMatrix.h>
+#include <siconos/numerics/NumericsVerbose.h>
+#include <siconos/numerics/RelayProblem.h>
+#include <siconos/numerics/Relay_Solvers.h>
+#include <siconos/numerics/SolverOptions.h>
+#include <siconos/numerics/lcp_cst.h>
+#include <siconos/numerics/relay_cst.h>
+}
+
+#include "problems/problems.h"
+#include "problems/siconos_reader.h"
+#include "problems/solve_problem.h"
+#include "tolmir_solver.h"
+
+using namespace tolmir_problems;
+
+namespace {
+
+// Dense peers are skipped above this size (n^2 doubles and O(n^3) work).
+const int kDenseLimit = 2500;
+
+double Now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+struct Row {
+  std::string problem;
+  std::string family;
+  int n = 0;
+  bool hasSolution = true;
+  std::string solver;
+  bool ran = false;         // false: not applicable or skipped (see note)
+  bool claimed = false;     // the solver reported success
+  double residual = HUGE_VAL;
+  std::string iterations;
+  double seconds = 0.0;
+  std::string note;
+
+  // Solved by the benchmark's own measure.
+  bool Solved() const { return ran && residual <= kSolvedTolerance; }
+  std::string Outcome() const {
+    if (!ran) return "n/a";
+    if (!hasSolution) return claimed ? "FALSE SUCCESS" : "refused";
+    if (Solved()) return claimed ? "solved" : "solved (unclaimed)";
+    return claimed ? "WRONG (claimed)" : "failed";
+  }
+};
+
+// F with NaN where the problem reports F undefined (the peers have no
+// other way to learn of it).
+void Evaluate(const Problem &p, const double *x, double *f) {
+  if (p.function(x, f) != 0) {
+    for (int i = 0; i < p.n; ++i) f[i] = std::nan("");
+  }
+}
+
+double MaxAbs(const std::vector<double> &v) {
+  double m = 0;
+  for (double x : v) m = std::max(m, std::fabs(x));
+  return m;
+}
+
+// ---- Tolmir ----------------------------------------------------------------------
+
+Row RunTolmir(const Problem &p, const std::string &label,
+              const std::function<void(Options *)> &configure) {
+  Row row;
+  row.solver = label;
+  const SolveResult r = SolveProblem(p, false, configure);
+  row.ran = true;
+  row.claimed = r.code == 1;
+  row.residual = MinMapResidual(p, r.x.data());
+  row.iterations = std::to_string(r.info.majorIterations) + " major, " +
+                   std::to_string(r.info.minorIterations) + " pivots";
+  row.seconds = r.wallSeconds;
+  row.note = "code " + std::to_string(r.code);
+  if (r.info.minorIterations > 0) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "; %.3g s/pivot, basis %.3g s", r.wallSeconds / r.info.minorIterations,
+                  r.info.basisSeconds);
+    row.note += buf;
+  }
+  return row;
+}
+
+// ---- Siconos ---------------------------------------------------------------------
+
+enum class BoundKind { kNonnegative, kFree, kFiniteBox, kOther };
+
+BoundKind Bounds(const Problem &p) {
+  bool nonneg = true, free = true, box = true;
+  for (int i = 0; i < p.n; ++i) {
+    nonneg = nonneg && p.lower[i] == 0.0 && p.upper[i] >= kInfinity;
+    free = free && p.lower[i] <= -kInfinity && p.upper[i] >= kInfinity;
+    box = box && p.lower[i] > -kInfinity && p.upper[i] < kInfinity && p.lower[i] <= p.upper[i];
+  }
+  if (nonneg) return BoundKind::kNonnegative;
+  if (free) return BoundKind::kFree;
+  if (box) return BoundKind::kFiniteBox;
+  return BoundKind::kOther;
+}
+
+NumericsMatrix *DenseMatrix(const Problem &p) {
+  NumericsMatrix *M = NM_create(NM_DENSE, p.n, p.n);
+  std::fill(M->matrix0, M->matrix0 + static_cast<size_t>(p.n) * p.n, 0.0);
+  for (int c = 0; c < p.n; ++c) {
+    for (int k = p.M.colStart[c] - 1; k < p.M.colStart[c] - 1 + p.M.colLen[c]; ++k) {
+      M->matrix0[static_cast<size_t>(c) * p.n + (p.M.row[k] - 1)] = p.M.value[k];
+    }
+  }
+  return M;
+}
+
+Row RunSiconosLemke(const Problem &p) {
+  Row row;
+  row.solver = "siconos lexicolemke";
+  const BoundKind kind = Bounds(p);
+  if (!p.linear || (kind != BoundKind::kNonnegative && kind != BoundKind::kFiniteBox)) {
+    row.note = "not an LCP or box LCP";
+    return row;
+  }
+  if (p.n > kDenseLimit) {
+    row.note = "skipped: dense n > " + std::to_string(kDenseLimit);
+    return row;
+  }
+  NumericsMatrix *M = DenseMatrix(p);
+  std::vector<double> q(p.q), z(p.n, 0.0), w(p.n, 0.0);
+  int info = -1;
+  SolverOptions *options = nullptr;
+  double t0 = 0, t1 = 0;
+  if (kind == BoundKind::kNonnegative) {
+    LinearComplementarityProblem lcp;
+    lcp.size = p.n;
+    lcp.M = M;
+    lcp.q = q.data();
+    options = solver_options_create(SICONOS_LCP_LEMKE);
+    options->iparam[SICONOS_IPARAM_MAX_ITER] = std::max(10000, 10 * p.n);
+    t0 = Now();
+    lcp_lexicolemke(&lcp, z.data(), w.data(), &info, options);
+    t1 = Now();
+  } else {
+    std::vector<double> lb(p.lower), ub(p.upper);
+    RelayProblem relay;
+    relay.size = p.n;
+    relay.M = M;
+    relay.q = q.data();
+    relay.lb = lb.data();
+    relay.ub = ub.data();
+    options = solver_options_create(SICONOS_RELAY_LEMKE);
+    t0 = Now();
+    relay_lexicolemke(&relay, z.data(), w.data(), &info, options);
+    t1 = Now();
+  }
+  row.ran = true;
+  row.claimed = info == 0;
+  row.residual = MinMapResidual(p, z.data());
+  row.iterations = std::to_string(options->iparam[SICONOS_IPARAM_ITER_DONE]) + " pivots";
+  row.seconds = t1 - t0;
+  row.note = "info " + std::to_string(info);
+  solver_options_delete(options);
+  NM_free(M);
+  return row;
+}
+
+void SiconosF(void *env, int n, double *z, double *F) { Evaluate(*static_cast<const Problem *>(env), z, F); }
+
+void SiconosJ(void *env, int n, double *z, NumericsMatrix *J) {
+  const Problem &p = *static_cast<const Problem *>(env);
+  CompressedColumns C;
+  p.jacobian(z, C);
+  std::fill(J->matrix0, J->matrix0 + static_cast<size_t>(n) * n, 0.0);
+  for (int c = 0; c < n; ++c) {
+    for (int k = C.colStart[c] - 1; k < C.colStart[c] - 1 + C.colLen[c]; ++k) {
+      J->matrix0[static_cast<size_t>(c) * n + (C.row[k] - 1)] = C.value[k];
+    }
+  }
+}
+
+Row RunSiconosNewton(const Problem &p) {
+  Row row;
+  row.solver = "siconos newton_FB";
+  const BoundKind kind = Bounds(p);
+  if (p.linear || (kind != BoundKind::kNonnegative && kind != BoundKind::kFree)) {
+    row.note = "not an NCP";
+    return row;
+  }
+  MixedComplementarityProblem *mcp = mixedComplementarityProblem_new();
+  mcp->n1 = kind == BoundKind::kFree ? p.n : 0;
+  mcp->n2 = p.n - mcp->n1;
+  mcp->compute_Fmcp = SiconosF;
+  mcp->compute_nabla_Fmcp = SiconosJ;
+  mcp->nabla_Fmcp = NM_create(NM_DENSE, p.n, p.n);
+  mcp->env = const_cast<Problem *>(&p);
+  SolverOptions *options = solver_options_create(SICONOS_MCP_NEWTON_FB_FBLSA);
+  options->dparam[SICONOS_DPARAM_TOL] = 1e-6;
+  options->iparam[SICONOS_IPARAM_MAX_ITER] = 1000;
+  std::vector<double> z(p.start), F(p.n, 0.0);
+  int info = -1;
+  const double t0 = Now();
+  mcp_newton_FB_FBLSA(mcp, z.data(), F.data(), &info, options);
+  row.seconds = Now() - t0;
+  row.ran = true;
+  row.claimed = info == 0;
+  row.residual = MinMapResidual(p, z.data());
+  row.iterations = std::to_string(options->iparam[SICONOS_IPARAM_ITER_DONE]) + " iterations";
+  row.note = "info " + std::to_string(info);
+  solver_options_delete(options);
+  mcp->env = nullptr;
+  mixedComplementarityProblem_free(mcp);
+  return row;
+}
+
+// ---- PETSc/TAO -------------------------------------------------------------------
+
+struct TaoContext {
+  const Problem *p;
+  std::vector<double> x, f;
+  CompressedColumns J;
+};
+
+PetscErrorCode TaoF(Tao, Vec X, Vec C, void *ctx) {
+  TaoContext *c = static_cast<TaoContext *>(ctx);
+  const PetscScalar *x;
+  PetscScalar *f;
+  PetscCall(VecGetArrayRead(X, &x));
+  PetscCall(VecGetArray(C, &f));
+  Evaluate(*c->p, x, f);
+  PetscCall(VecRestoreArray(C, &f));
+  PetscCall(VecRestoreArrayRead(X, &x));
+  return 0;
+}
+
+PetscErrorCode TaoJ(Tao, Vec X, Mat J, Mat, void *ctx) {
+  TaoContext *c = static_cast<TaoContext *>(ctx);
+  const PetscScalar *x;
+  PetscCall(VecGetArrayRead(X, &x));
+  c->p->jacobian(x, c->J);
+  PetscCall(VecRestoreArrayRead(X, &x));
+  for (int col = 0; col < c->p->n; ++col) {
+    for (int k = c->J.colStart[col] - 1; k < c->J.colStart[col] - 1 + c->J.colLen[col]; ++k) {
+      PetscCall(MatSetValue(J, c->J.row[k] - 1, col, c->J.value[k], INSERT_VALUES));
+    }
+  }
+  PetscCall(MatAssemblyBegin(J, MAT_FINAL_ASSEMBLY));
+  PetscCall(MatAssemblyEnd(J, MAT_FINAL_ASSEMBLY));
+  return 0;
+}
+
+// One TAO solve; returns a PETSc error code (the row says what happened).
+PetscErrorCode TaoSolveOne(const Problem &p, TaoType type, Row *row) {
+  const int n = p.n;
+  TaoContext ctx;
+  ctx.p = &p;
+  p.jacobian(p.start.data(), ctx.J);
+  std::vector<PetscInt> perRow(n, 0);
+  for (int k = 0; k < ctx.J.nnz(); ++k) perRow[ctx.J.row[k] - 1] += 1;
+  Vec x, c, xl, xu;
+  Mat J;
+  Tao tao;
+  PetscCall(VecCreateSeq(PETSC_COMM_SELF, n, &x));
+  PetscCall(VecDuplicate(x, &c));
+  PetscCall(VecDuplicate(x, &xl));
+  PetscCall(VecDuplicate(x, &xu));
+  PetscCall(MatCreateSeqAIJ(PETSC_COMM_SELF, n, n, 0, perRow.data(), &J));
+  PetscCall(MatSetOption(J, MAT_NEW_NONZERO_ALLOCATION_ERR, PETSC_FALSE));
+  PetscScalar *a;
+  PetscCall(VecGetArray(x, &a));
+  std::copy(p.start.begin(), p.start.end(), a);
+  PetscCall(VecRestoreArray(x, &a));
+  PetscCall(VecGetArray(xl, &a));
+  for (int i = 0; i < n; ++i) a[i] = p.lower[i] <= -kInfinity ? PETSC_NINFINITY : p.lower[i];
+  PetscCall(VecRestoreArray(xl, &a));
+  PetscCall(VecGetArray(xu, &a));
+  for (int i = 0; i < n; ++i) a[i] = p.upper[i] >= kInfinity ? PETSC_INFINITY : p.upper[i];
+  PetscCall(VecRestoreArray(xu, &a));
+
+  PetscCall(TaoCreate(PETSC_COMM_SELF, &tao));
+  PetscCall(TaoSetType(tao, type));
+  PetscCall(TaoSetSolution(tao, x));
+  PetscCall(TaoSetConstraintsRoutine(tao, c, TaoF, &ctx));
+  PetscCall(TaoSetJacobianRoutine(tao, J, J, TaoJ, &ctx));
+  PetscCall(TaoSetVariableBounds(tao, xl, xu));
+  PetscCall(TaoSetTolerances(tao, 1e-6, 0.0, 0.0));
+  PetscCall(TaoSetMaximumIterations(tao, 1000));
+  PetscCall(TaoSetMaximumFunctionEvaluations(tao, 100000));
+  PetscCall(TaoSetFromOptions(tao));
+  const double t0 = Now();
+  const PetscErrorCode solveError = TaoSolve(tao);
+  row->seconds = Now() - t0;
+  TaoConvergedReason reason = TAO_CONTINUE_ITERATING;
+  PetscInt iterations = 0;
+  PetscCall(TaoGetConvergedReason(tao, &reason));
+  PetscCall(TaoGetIterationNumber(tao, &iterations));
+  const PetscScalar *xs;
+  PetscCall(VecGetArrayRead(x, &xs));
+  std::vector<double> sol(xs, xs + n);
+  PetscCall(VecRestoreArrayRead(x, &xs));
+  row->ran = true;
+  row->claimed = solveError == 0 && reason > 0;
+  row->residual = MinMapResidual(p, sol.data());
+  row->iterations = std::to_string(iterations) + " iterations";
+  row->note = solveError ? "PETSc error " + std::to_string(solveError)
+                         : std::string("reason ") + TaoConvergedReasons[reason];
+  PetscCall(TaoDestroy(&tao));
+  PetscCall(MatDestroy(&J));
+  PetscCall(VecDestroy(&x));
+  PetscCall(VecDestroy(&c));
+  PetscCall(VecDestroy(&xl));
+  PetscCall(VecDestroy(&xu));
+  return 0;
+}
+
+Row RunTao(const Problem &p, TaoType type) {
+  Row row;
+  row.solver = std::string("tao ") + type;
+  const PetscErrorCode e = TaoSolveOne(p, type, &row);
+  if (e != 0 && !row.ran) {
+    row.ran = true;
+    row.note = "PETSc error " + std::to_string(e);
+  }
+  return row;
+}
+
+// ---- The run ---------------------------------------------------------------------
+
+struct Case {
+  Problem problem;
+  bool scalable;
+};
+
+std::vector<Case> Cases(bool quick, const std::string &siconosDir) {
+  std::vector<Case> cases;
+  for (const RegistryEntry &e : TestProblems()) {
+    Problem p = e.make();
+    if (p.scale > 0 && (p.family == "obstacle" || p.family == "torsion" ||
+                        p.family == "journal_bearing" || p.family == "random_lcp")) {
+      continue;  // the scalable families come below at the benchmark's sizes
+    }
+    cases.push_back({std::move(p), false});
+  }
+  const std::vector<int> grid = quick ? std::vector<int>{32, 100} : std::vector<int>{32, 100, 316};
+  for (int k : grid) cases.push_back({Obstacle(k, k), true});
+  for (int k : {32, 100}) {
+    cases.push_back({Torsion(k, k), true});
+    cases.push_back({JournalBearing(k, k), true});
+  }
+  const std::vector<int> sizes =
+      quick ? std::vector<int>{100, 400, 1600} : std::vector<int>{100, 400, 1600, 2500, 10000};
+  for (int n : sizes) cases.push_back({RandomSparseLcp(n, 3, 1000 + n), true});
+  // The Siconos collection, when present.
+  for (const char *sub : {"LCP", "Relay"}) {
+    const std::string dir = siconosDir + "/" + sub;
+    std::vector<std::string> names;
+    std::string cmd = "ls " + dir + "/*.dat 2>/dev/null";
+    if (FILE *ls = popen(cmd.c_str(), "r")) {
+      char line[4096];
+      while (std::fgets(line, sizeof line, ls)) {
+        std::string path(line);
+        while (!path.empty() && (path.back() == '\n' || path.back() == '\r')) path.pop_back();
+        names.push_back(path);
+      }
+      pclose(ls);
+    }
+    for (const std::string &path : names) {
+      SiconosLcp lcp;
+      std::string error;
+      if (!ReadSiconosLcp(path, std::string(sub) == "Relay", &lcp, &error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        continue;
+      }
+      std::string name = path.substr(path.rfind('/') + 1);
+      name = "siconos_" + name.substr(0, name.size() - 4);
+      Problem p = SiconosProblem(name, lcp);
+      p.hasSolution = name != "siconos_lcp_Pang_isolated_sol_perturbed";
+      cases.push_back({std::move(p), false});
+    }
+  }
+  return cases;
+}
+
+std::string Fixed(double v, const char *format) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, format, v);
+  return buf;
+}
+
+std::string Csv(const std::string &s) {
+  if (s.find_first_of(",\"") == std::string::npos) return s;
+  std::string out = "\"";
+  for (char c : s) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return out + "\"";
+}
+
+std::string Machine() {
+  std::string model = "unknown CPU";
+  std::ifstream cpu("/proc/cpuinfo");
+  std::string line;
+  while (std::getline(cpu, line)) {
+    if (line.rfind("model name", 0) == 0) {
+      model = line.substr(line.find(':') + 2);
+      break;
+    }
+  }
+  return model + ", " + std::to_string(sysconf(_SC_NPROCESSORS_ONLN)) + " cores";
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s OUTPUT_DIR [--quick] [--siconos-dir DIR]\n", argv[0]);
+    return 2;
+  }
+  const std::string out = argv[1];
+  bool quick = false;
+  std::string siconosDir;
+  for (int i = 2; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--quick") quick = true;
+    if (a == "--siconos-dir" && i + 1 < argc) siconosDir = argv[++i];
+  }
+  mkdir(out.c_str(), 0755);
+  setenv("OMPI_ALLOW_RUN_AS_ROOT", "1", 0);
+  setenv("OMPI_ALLOW_RUN_AS_ROOT_CONFIRM", "1", 0);
+  int pargc = 1;
+  char **pargv = argv;
+  if (PetscInitialize(&pargc, &pargv, nullptr, nullptr) != 0) return 1;
+  PetscPushErrorHandler(PetscReturnErrorHandler, nullptr);
+  numerics_set_verbose(0);
+
+  const std::vector<TaoType> taoTypes = {TAOSSILS, TAOSSFLS, TAOASILS, TAOASFLS};
+  std::vector<Row> rows;
+  for (const Case &c : Cases(quick, siconosDir)) {
+    const Problem &p = c.problem;
+    std::vector<Row> mine;
+    mine.push_back(RunTolmir(p, "tolmir", nullptr));
+    if (c.scalable && p.family == "obstacle") {
+      // The same solve with room for Lemke's pivots (the default cumulative
+      // limit of 10^4 pivots is below what a slack start needs at this size).
+      mine.push_back(RunTolmir(p, "tolmir, cumulative limit 10^6", [](Options *o) {
+        Options_SetInt(o, "cumulative_iteration_limit", 1000000);
+        Options_SetDouble(o, "time_limit", 240.0);
+      }));
+    }
+    mine.push_back(RunSiconosLemke(p));
+    mine.push_back(RunSiconosNewton(p));
+    for (TaoType t : taoTypes) mine.push_back(RunTao(p, t));
+    for (Row &r : mine) {
+      r.problem = p.name;
+      r.family = c.scalable ? p.family : (p.family.rfind("siconos", 0) == 0 ? "siconos" : p.family);
+      r.n = p.n;
+      r.hasSolution = p.hasSolution;
+      if (!r.ran && r.note.rfind("not ", 0) == 0) continue;  // not applicable at all
+      std::fprintf(stderr, "%-36s %7d %-32s %-18s %10.3e %9.4f s  %s\n", r.problem.c_str(), r.n,
+                   r.solver.c_str(), r.Outcome().c_str(), r.residual, r.seconds, r.note.c_str());
+      rows.push_back(r);
+    }
+  }
+  PetscFinalize();
+
+  // CSV.
+  {
+    std::ofstream csv(out + "/results.csv");
+    csv << "problem,family,n,has_solution,solver,outcome,claimed,own_residual,iterations,seconds,note\n";
+    for (const Row &r : rows) {
+      csv << Csv(r.problem) << ',' << r.family << ',' << r.n << ',' << (r.hasSolution ? 1 : 0) << ','
+          << Csv(r.solver) << ',' << Csv(r.Outcome()) << ',' << (r.claimed ? 1 : 0) << ','
+          << (r.ran ? Fixed(r.residual, "%.3e") : "") << ',' << Csv(r.iterations) << ','
+          << (r.ran ? Fixed(r.seconds, "%.6f") : "") << ',' << Csv(r.note) << '\n';
+    }
+  }
+
+  // Summary per solver and the targets.
+  std::map<std::string, std::pair<int, int>> score;  // solver -> (good, ran)
+  for (const Row &r : rows) {
+    if (!r.ran) continue;
+    auto &s = score[r.solver];
+    s.second += 1;
+    if (r.hasSolution ? r.Solved() : !r.claimed) s.first += 1;
+  }
+  auto find = [&rows](const std::string &problem, const std::string &solver) -> const Row * {
+    for (const Row &r : rows) {
+      if (r.problem == problem && r.solver == solver && r.ran) return &r;
+    }
+    return nullptr;
+  };
+
+  std::time_t now = std::time(nullptr);
+  char date[64];
+  std::strftime(date, sizeof date, "%Y-%m-%d %H:%M UTC", std::gmtime(&now));
+  std::ofstream md(out + "/results.md");
+  md << "Run of " << date << " on " << Machine() << " (one thread per solver"
+     << (quick ? ", quick sizes" : "") << "). Residual: the benchmark's own min-map residual "
+     << "at the returned point; solved means at most " << Fixed(kSolvedTolerance, "%.2e")
+     << ". Tolmir at default options.\n\n";
+  md << "| solver | solved or correctly refused | runs |\n| --- | --- | --- |\n";
+  for (const auto &s : score) md << "| " << s.first << " | " << s.second.first << " | " << s.second.second << " |\n";
+  md << "\nTargets:\n\n";
+  for (const Row &r : rows) {
+    if (r.family != "random_lcp" || r.solver != "tolmir" || r.n < 1600) continue;
+    const Row *s = find(r.problem, "siconos lexicolemke");
+    if (s && r.seconds > 0) {
+      md << "- " << r.problem << ": Siconos lexicolemke " << Fixed(s->seconds, "%.4f") << " s / Tolmir "
+         << Fixed(r.seconds, "%.4f") << " s = " << Fixed(s->seconds / r.seconds, "%.0f")
+         << " times (target: 100 or more)\n";
+    }
+  }
+  for (const Row &r : rows) {
+    if (r.family != "obstacle" || r.n < 90000 || r.solver.rfind("tolmir", 0) != 0) continue;
+    const Row *best = nullptr;
+    for (TaoType t : taoTypes) {
+      const Row *x = find(r.problem, std::string("tao ") + t);
+      if (x && x->Solved() && (!best || x->seconds < best->seconds)) best = x;
+    }
+    md << "- " << r.problem << " (" << r.solver << "): " << r.Outcome() << " in " << Fixed(r.seconds, "%.2f")
+       << " s; best TAO solver " << (best ? best->solver + " " + Fixed(best->seconds, "%.2f") + " s" : "none solved")
+       << " (target: Tolmir solved and faster)\n";
+  }
+  md << "\n| problem | n | solver | outcome | residual | iterations | seconds | note |\n"
+     << "| --- | ---: | --- | --- | ---: | --- | ---: | --- |\n";
+  for (const Row &r : rows) {
+    md << "| " << r.problem << " | " << r.n << " | " << r.solver << " | " << r.Outcome() << " | "
+       << (r.ran ? Fixed(r.residual, "%.1e") : "") << " | " << r.iterations << " | "
+       << (r.ran ? Fixed(r.seconds, "%.4f") : "") << " | " << r.note << " |\n";
+  }
+  md.close();
+
+  // Plot data: seconds against n per scalable family and solver (solved runs).
+  std::map<std::string, std::vector<const Row *>> series;
+  for (const Row &r : rows) {
+    if (!r.ran || !r.Solved()) continue;
+    if (r.family != "obstacle" && r.family != "random_lcp" && r.family != "torsion" &&
+        r.family != "journal_bearing") {
+      continue;
+    }
+    series[r.family + " / " + r.solver].push_back(&r);
+  }
+  std::ofstream gp(out + "/plot.gp");
+  gp << "set terminal pngcairo size 1200,800\nset output '" << out << "/plot.png'\n"
+     << "set logscale xy\nset xlabel 'n'\nset ylabel 'seconds'\nset key outside right\n"
+     << "set title 'Solve time against n (solved runs only), " << date << "'\nplot ";
+  int k = 0;
+  for (const auto &s : series) {
+    const std::string file = out + "/plot_" + std::to_string(k) + ".dat";
+    std::ofstream d(file);
+    for (const Row *r : s.second) d << r->n << ' ' << std::max(r->seconds, 1e-5) << '\n';
+    gp << (k ? ", " : "") << "'" << file << "' using 1:2 with linespoints title '" << s.first << "'";
+    ++k;
+  }
+  gp << "\n";
+  gp.close();
+  if (k > 0 && std::system(("gnuplot " + out + "/plot.gp").c_str()) != 0) {
+    std::fprintf(stderr, "gnuplot failed; plot.gp is left for a rerun\n");
+  }
+  std::fprintf(stderr, "wrote %s/results.csv, results.md, plot.gp\n", out.c_str());
+  return 0;
+}
