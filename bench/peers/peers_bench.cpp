@@ -56,6 +56,8 @@ namespace {
 
 // Dense peers are skipped above this size (n^2 doubles and O(n^3) work).
 const int kDenseLimit = 2500;
+// Seconds one Tolmir solve may take in the benchmark (its time_limit).
+const double kTimeCap = 300.0;
 
 double Now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -471,13 +473,15 @@ int main(int argc, char **argv) {
   for (const Case &c : Cases(quick, siconosDir)) {
     const Problem &p = c.problem;
     std::vector<Row> mine;
-    mine.push_back(RunTolmir(p, "tolmir", nullptr));
+    // Default options, but for the benchmark's cap on the seconds of one
+    // solve (the default time limit is an hour).
+    mine.push_back(RunTolmir(p, "tolmir", [](Options *o) { Options_SetDouble(o, "time_limit", kTimeCap); }));
     if (c.scalable && p.family == "obstacle") {
       // The same solve with room for Lemke's pivots (the default cumulative
       // limit of 10^4 pivots is below what a slack start needs at this size).
       mine.push_back(RunTolmir(p, "tolmir, cumulative limit 10^6", [](Options *o) {
         Options_SetInt(o, "cumulative_iteration_limit", 1000000);
-        Options_SetDouble(o, "time_limit", 240.0);
+        Options_SetDouble(o, "time_limit", kTimeCap);
       }));
     }
     mine.push_back(RunSiconosLemke(p));
@@ -530,7 +534,8 @@ int main(int argc, char **argv) {
   md << "Run of " << date << " on " << Machine() << " (one thread per solver"
      << (quick ? ", quick sizes" : "") << "). Residual: the benchmark's own min-map residual "
      << "at the returned point; solved means at most " << Fixed(kSolvedTolerance, "%.2e")
-     << ". Tolmir at default options.\n\n";
+     << ". Tolmir at default options but for time_limit " << Fixed(kTimeCap, "%.0f")
+     << " s (the benchmark's cap; code 5 when reached).\n\n";
   md << "| solver | solved or correctly refused | runs |\n| --- | --- | --- |\n";
   for (const auto &s : score) md << "| " << s.first << " | " << s.second.first << " | " << s.second.second << " |\n";
   md << "\nTargets:\n\n";

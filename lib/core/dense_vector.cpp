@@ -11,6 +11,25 @@
 #include "core/memory.h"
 #include "tolmir_output.h"
 
+namespace {
+
+// The element count of the elementwise operations: the size of the first
+// source, 0 when that is negative.
+inline int ElementCount(const DenseVector *x) { return x->size > 0 ? x->size : 0; }
+
+// dst_i = op(x_i, y_i) for the ElementCount(x) elements; dst may be x or y.
+template <class Op>
+inline void Elementwise(DenseVector *dst, const DenseVector *x, const DenseVector *y, Op op) {
+  const int n = ElementCount(x);
+  double *d = dst->data;
+  const double *a = x->data;
+  const double *b = y->data;
+  for (int i = 0; i < n; ++i) d[i] = op(a[i], b[i]);
+  dst->size = n;
+}
+
+}  // namespace
+
 extern "C" {
 
 DenseVector *DenseVector_Create(int n) {
@@ -205,8 +224,6 @@ double DenseVector_Dot(const DenseVector *x, const DenseVector *y) {
 // n is the size of the first source; an empty (or negative) n writes nothing
 // and leaves the destination with size 0.
 
-static inline int ElementCount(const DenseVector *x) { return x->size > 0 ? x->size : 0; }
-
 void DenseVector_Negate(DenseVector *x) {
   const int n = x->size;
   double *a = x->data;
@@ -235,57 +252,27 @@ void DenseVector_SMul(DenseVector *dst, const DenseVector *x, double a) {
 }
 
 void DenseVector_Add(DenseVector *dst, const DenseVector *x, const DenseVector *y) {
-  const int n = ElementCount(x);
-  double *d = dst->data;
-  const double *a = x->data;
-  const double *b = y->data;
-  for (int i = 0; i < n; ++i) d[i] = a[i] + b[i];
-  dst->size = n;
+  Elementwise(dst, x, y, [](double a, double b) { return a + b; });
 }
 
 void DenseVector_Sub(DenseVector *dst, const DenseVector *x, const DenseVector *y) {
-  const int n = ElementCount(x);
-  double *d = dst->data;
-  const double *a = x->data;
-  const double *b = y->data;
-  for (int i = 0; i < n; ++i) d[i] = a[i] - b[i];
-  dst->size = n;
+  Elementwise(dst, x, y, [](double a, double b) { return a - b; });
 }
 
 void DenseVector_ElementProduct(DenseVector *dst, const DenseVector *x, const DenseVector *y) {
-  const int n = ElementCount(x);
-  double *d = dst->data;
-  const double *a = x->data;
-  const double *b = y->data;
-  for (int i = 0; i < n; ++i) d[i] = a[i] * b[i];
-  dst->size = n;
+  Elementwise(dst, x, y, [](double a, double b) { return a * b; });
 }
 
 void DenseVector_ElementQuotient(DenseVector *dst, const DenseVector *x, const DenseVector *y) {
-  const int n = ElementCount(x);
-  double *d = dst->data;
-  const double *a = x->data;
-  const double *b = y->data;
-  for (int i = 0; i < n; ++i) d[i] = a[i] / b[i];
-  dst->size = n;
+  Elementwise(dst, x, y, [](double a, double b) { return a / b; });
 }
 
 void DenseVector_ElementMin(DenseVector *dst, const DenseVector *x, const DenseVector *y) {
-  const int n = ElementCount(x);
-  double *d = dst->data;
-  const double *a = x->data;
-  const double *b = y->data;
-  for (int i = 0; i < n; ++i) d[i] = (b[i] < a[i]) ? b[i] : a[i];
-  dst->size = n;
+  Elementwise(dst, x, y, [](double a, double b) { return (b < a) ? b : a; });
 }
 
 void DenseVector_ElementMax(DenseVector *dst, const DenseVector *x, const DenseVector *y) {
-  const int n = ElementCount(x);
-  double *d = dst->data;
-  const double *a = x->data;
-  const double *b = y->data;
-  for (int i = 0; i < n; ++i) d[i] = (b[i] > a[i]) ? b[i] : a[i];
-  dst->size = n;
+  Elementwise(dst, x, y, [](double a, double b) { return (b > a) ? b : a; });
 }
 
 void DenseVector_Axpy(DenseVector *dst, const DenseVector *x, const DenseVector *y, double a) {

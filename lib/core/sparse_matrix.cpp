@@ -77,8 +77,19 @@ void CloneFull(SparseMatrix *dst, const SparseMatrix *src, int addDiagonal) {
   double *dval = dst->data->data;
 
   int written = 0;
-  if (addDiagonal && !(src->flags & SPARSEMATRIX_DIAGONAL)) {
-    const int d = MinInt(rows, cols);
+  const int adding = addDiagonal && !(src->flags & SPARSEMATRIX_DIAGONAL);
+  if (!adding && (src->flags & SPARSEMATRIX_COMPACT)) {
+    // The storage is already gap-free: copy the four arrays as they are.
+    written = src->nonzeros;
+    memcpy(dcol, scol, (size_t)cols * sizeof(int));
+    memcpy(dlen, slen, (size_t)cols * sizeof(int));
+    memcpy(drow, srow, (size_t)written * sizeof(int));
+    memcpy(dval, sval, (size_t)written * sizeof(double));
+    dst->flags = src->flags;
+  } else {
+    // Column by column without gaps; when adding the diagonal, a column
+    // j <= min(rows, cols) without an entry in row j gets (j, 0.0) last.
+    const int d = adding ? MinInt(rows, cols) : 0;
     for (int j = 0; j < cols; ++j) {
       const int start = scol[j] - 1;
       const int length = slen[j];
@@ -105,28 +116,7 @@ void CloneFull(SparseMatrix *dst, const SparseMatrix *src, int addDiagonal) {
       dlen[j] = total;
       written += total;
     }
-    dst->flags = src->flags | SPARSEMATRIX_DIAGONAL | SPARSEMATRIX_COMPACT;
-  } else if (src->flags & SPARSEMATRIX_COMPACT) {
-    // The storage is already gap-free: copy the four arrays as they are.
-    written = src->nonzeros;
-    memcpy(dcol, scol, (size_t)cols * sizeof(int));
-    memcpy(dlen, slen, (size_t)cols * sizeof(int));
-    memcpy(drow, srow, (size_t)written * sizeof(int));
-    memcpy(dval, sval, (size_t)written * sizeof(double));
-    dst->flags = src->flags;
-  } else {
-    for (int j = 0; j < cols; ++j) {
-      const int start = scol[j] - 1;
-      const int length = slen[j];
-      dcol[j] = written + 1;
-      dlen[j] = length;
-      if (length > 0) {
-        memcpy(drow + written, srow + start, (size_t)length * sizeof(int));
-        memcpy(dval + written, sval + start, (size_t)length * sizeof(double));
-        written += length;
-      }
-    }
-    dst->flags = src->flags | SPARSEMATRIX_COMPACT;
+    dst->flags = src->flags | SPARSEMATRIX_COMPACT | (adding ? SPARSEMATRIX_DIAGONAL : 0);
   }
   SetShape(dst, rows, cols, written);
 }

@@ -21,6 +21,50 @@ inline void StartFrom(DenseVector *dst, const DenseVector *y0, int count) {
   }
 }
 
+// out[i] += val * scale for every stored entry (i, j) of column j (0-based j).
+inline void AddColumn(double *out, const SparseMatrix *A, int j, double scale) {
+  const int *row = A->row->data;
+  const double *val = A->data->data;
+  const int start = A->col->data[j] - 1;
+  const int end = start + A->len->data[j];
+  for (int t = start; t < end; ++t) out[row[t] - 1] += val[t] * scale;
+}
+
+// dst = a vector of size rows whose element i folds in every stored entry of
+// row i, in column order: fold(out[i], value), starting from 0.
+template <class Fold>
+void RowReduce(DenseVector *dst, const SparseMatrix *A, Fold fold) {
+  DenseVector_Zero(dst, NonNegative(A->rows));
+  const int *col = A->col->data;
+  const int *len = A->len->data;
+  const int *row = A->row->data;
+  const double *val = A->data->data;
+  double *out = dst->data;
+  for (int j = 0; j < A->cols; ++j) {
+    const int start = col[j] - 1;
+    const int end = start + len[j];
+    for (int t = start; t < end; ++t) fold(out[row[t] - 1], val[t]);
+  }
+}
+
+// dst = a vector of size cols whose element j is the sum of term(t) over the
+// storage positions t of column j, in storage order (dst must hold cols).
+template <class Term>
+void ColumnSum(DenseVector *dst, const SparseMatrix *A, Term term) {
+  const int n = NonNegative(A->cols);
+  const int *col = A->col->data;
+  const int *len = A->len->data;
+  double *out = dst->data;
+  for (int j = 0; j < n; ++j) {
+    const int start = col[j] - 1;
+    const int end = start + len[j];
+    double s = 0.0;
+    for (int t = start; t < end; ++t) s += term(t);
+    out[j] = s;
+  }
+  dst->size = n;
+}
+
 }  // namespace
 
 extern "C" {
@@ -62,18 +106,12 @@ void SparseMatrix_PerturbDiagonal(SparseMatrix *A, const DenseVector *d) {
 void SparseMatrix_MultVector(DenseVector *dst, const SparseMatrix *A, const DenseVector *x,
                              const DenseVector *y0) {
   StartFrom(dst, y0, A->rows);
-  const int *col = A->col->data;
-  const int *len = A->len->data;
-  const int *row = A->row->data;
-  const double *val = A->data->data;
   const double *xs = x->data;
   double *out = dst->data;
   for (int j = 0; j < A->cols; ++j) {
     const double xj = xs[j];
     if (xj == 0.0) continue;  // either sign; a NaN is not equal to 0 and goes through
-    const int start = col[j] - 1;
-    const int end = start + len[j];
-    for (int t = start; t < end; ++t) out[row[t] - 1] += val[t] * xj;
+    AddColumn(out, A, j, xj);
   }
 }
 
@@ -103,120 +141,50 @@ void SparseMatrix_TransMultVector(DenseVector *dst, const SparseMatrix *A, const
 void SparseMatrix_MultColumns(DenseVector *dst, const SparseMatrix *A, const IDenseVector *list,
                               const DenseVector *c, const DenseVector *y0) {
   StartFrom(dst, y0, A->rows);
-  const int *col = A->col->data;
-  const int *len = A->len->data;
-  const int *row = A->row->data;
-  const double *val = A->data->data;
   const int *cols = list->data;
   const double *coef = c->data;
   double *out = dst->data;
   for (int k = 0; k < list->size; ++k) {
     const double ck = coef[k];
     if (ck == 0.0) continue;
-    const int j = cols[k] - 1;
-    const int start = col[j] - 1;
-    const int end = start + len[j];
-    for (int t = start; t < end; ++t) out[row[t] - 1] += val[t] * ck;
+    AddColumn(out, A, cols[k] - 1, ck);
   }
 }
 
 void SparseMatrix_RowSumSquares(DenseVector *dst, const SparseMatrix *A) {
-  DenseVector_Zero(dst, NonNegative(A->rows));
-  const int *col = A->col->data;
-  const int *len = A->len->data;
-  const int *row = A->row->data;
-  const double *val = A->data->data;
-  double *out = dst->data;
-  for (int j = 0; j < A->cols; ++j) {
-    const int start = col[j] - 1;
-    const int end = start + len[j];
-    for (int t = start; t < end; ++t) out[row[t] - 1] += val[t] * val[t];
-  }
+  RowReduce(dst, A, [](double &o, double v) { o += v * v; });
 }
 
 void SparseMatrix_ColSumSquares(DenseVector *dst, const SparseMatrix *A) {
-  const int n = NonNegative(A->cols);
-  const int *col = A->col->data;
-  const int *len = A->len->data;
   const double *val = A->data->data;
-  double *out = dst->data;
-  for (int j = 0; j < n; ++j) {
-    const int start = col[j] - 1;
-    const int end = start + len[j];
-    double s = 0.0;
-    for (int t = start; t < end; ++t) s += val[t] * val[t];
-    out[j] = s;
-  }
-  dst->size = n;
+  ColumnSum(dst, A, [val](int t) { return val[t] * val[t]; });
 }
 
 void SparseMatrix_ScaledColSumSquares(DenseVector *dst, const SparseMatrix *A,
                                       const DenseVector *d) {
-  const int n = NonNegative(A->cols);
-  const int *col = A->col->data;
-  const int *len = A->len->data;
   const int *row = A->row->data;
   const double *val = A->data->data;
   const double *s = d->data;
-  double *out = dst->data;
-  for (int j = 0; j < n; ++j) {
-    const int start = col[j] - 1;
-    const int end = start + len[j];
-    double sum = 0.0;
-    for (int t = start; t < end; ++t) {
-      const double e = s[row[t] - 1] * val[t];
-      sum += e * e;
-    }
-    out[j] = sum;
-  }
-  dst->size = n;
+  ColumnSum(dst, A, [row, val, s](int t) {
+    const double e = s[row[t] - 1] * val[t];
+    return e * e;
+  });
 }
 
 void SparseMatrix_RowSumAbs(DenseVector *dst, const SparseMatrix *A) {
-  DenseVector_Zero(dst, NonNegative(A->rows));
-  const int *col = A->col->data;
-  const int *len = A->len->data;
-  const int *row = A->row->data;
-  const double *val = A->data->data;
-  double *out = dst->data;
-  for (int j = 0; j < A->cols; ++j) {
-    const int start = col[j] - 1;
-    const int end = start + len[j];
-    for (int t = start; t < end; ++t) out[row[t] - 1] += fabs(val[t]);
-  }
+  RowReduce(dst, A, [](double &o, double v) { o += fabs(v); });
 }
 
 void SparseMatrix_ColSumAbs(DenseVector *dst, const SparseMatrix *A) {
-  const int n = NonNegative(A->cols);
-  const int *col = A->col->data;
-  const int *len = A->len->data;
   const double *val = A->data->data;
-  double *out = dst->data;
-  for (int j = 0; j < n; ++j) {
-    const int start = col[j] - 1;
-    const int end = start + len[j];
-    double s = 0.0;
-    for (int t = start; t < end; ++t) s += fabs(val[t]);
-    out[j] = s;
-  }
-  dst->size = n;
+  ColumnSum(dst, A, [val](int t) { return fabs(val[t]); });
 }
 
 void SparseMatrix_RowMaxAbs(DenseVector *dst, const SparseMatrix *A) {
-  DenseVector_Zero(dst, NonNegative(A->rows));
-  const int *col = A->col->data;
-  const int *len = A->len->data;
-  const int *row = A->row->data;
-  const double *val = A->data->data;
-  double *out = dst->data;
-  for (int j = 0; j < A->cols; ++j) {
-    const int start = col[j] - 1;
-    const int end = start + len[j];
-    for (int t = start; t < end; ++t) {
-      const double a = fabs(val[t]);
-      if (a > out[row[t] - 1]) out[row[t] - 1] = a;
-    }
-  }
+  RowReduce(dst, A, [](double &o, double v) {
+    const double a = fabs(v);
+    if (a > o) o = a;
+  });
 }
 
 // Largest element of work (first of equal values), 0.0 and 0 when empty.

@@ -115,12 +115,9 @@ void RunCrash(MCP *problem, Information *info, DenseVector *x, Evaluation *evalu
   info->gradientEvaluations = 0;
   info->shortStep = 0;
 
-  Search record;
-  record.stepFunction = nullptr;
-  record.sigma = Opt(OPT_CRASH_SIGMA).doubleValue;
-  record.minimumStep = Opt(OPT_CRASH_STEPSIZE_MINIMUM).doubleValue;
-  record.shrinkFactor = Opt(OPT_CRASH_SHRINK_FACTOR).doubleValue;
-  record.refineFrequency = Opt(OPT_CRASH_REFINE_FREQUENCY).intValue;
+  Search record = Search_RecordFromOptions(SolverOptions, OPT_CRASH_SIGMA,
+                                           OPT_CRASH_STEPSIZE_MINIMUM, OPT_CRASH_SHRINK_FACTOR,
+                                           OPT_CRASH_REFINE_FREQUENCY);
   const ResidualFunction merit = MeritCode(Opt(OPT_CRASH_MERIT_FUNCTION).intValue);
   const int type = SearchType(normalMap);
 

@@ -127,24 +127,25 @@ static int Lemke_CoveringEntry(Lemke_State *s) {
     int col = IDenseVector_Value(s->basis, k);
     double l = DenseVector_Value(s->lower, col);
     double u = DenseVector_Value(s->upper, col);
+    // The bound that basic value k moves towards, when it is finite.
+    int bound;
+    double value;
     if (e < -h && l > -infinity) {
-      double ratio = (b - l) / e;
-      if (ratio > best) {
-        pivot->leaving = col;
-        pivot->bound = LEMKE_BOUND_LOWER;
-        pivot->leavingValue = l;
-        pivot->row = k;
-        pivot->theta = best = ratio;
-      }
+      bound = LEMKE_BOUND_LOWER;
+      value = l;
     } else if (e > h && u < infinity) {
-      double ratio = (b - u) / e;
-      if (ratio > best) {
-        pivot->leaving = col;
-        pivot->bound = LEMKE_BOUND_UPPER;
-        pivot->leavingValue = u;
-        pivot->row = k;
-        pivot->theta = best = ratio;
-      }
+      bound = LEMKE_BOUND_UPPER;
+      value = u;
+    } else {
+      continue;
+    }
+    const double ratio = (b - value) / e;
+    if (ratio > best) {
+      pivot->leaving = col;
+      pivot->bound = bound;
+      pivot->leavingValue = value;
+      pivot->row = k;
+      pivot->theta = best = ratio;
     }
   }
   pivot->tNew = pivot->t + pivot->theta;

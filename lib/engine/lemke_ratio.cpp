@@ -18,13 +18,12 @@
 #include "engine/lemke_options.h"
 #include "tolmir_error.h"
 
-static double Sign(const Lemke_PivotRecord *pivot) {
-  return (pivot->direction == LEMKE_DIRECTION_INCREASE || pivot->direction == LEMKE_DIRECTION_UP) ? 1.0 : -1.0;
-}
-
 static int IsUpward(int direction) {
   return direction == LEMKE_DIRECTION_INCREASE || direction == LEMKE_DIRECTION_UP;
 }
+
+// 1 when the entering variable of the pivot increases, -1 when it decreases.
+static double Sign(const Lemke_PivotRecord *pivot) { return IsUpward(pivot->direction) ? 1.0 : -1.0; }
 
 // First pass in one direction (upward: the entering variable increases and
 // basic value k changes by -theta direction(k); downward: by +theta
@@ -101,23 +100,17 @@ void Lemke_RatioTest(Lemke_PivotRecord *pivot, double h, double delta, double ep
     return;
   }
 
-  // Either way: t's coefficient decides when it is significant.
+  // Either way: t's coefficient decides when it is significant (upward
+  // first when it is positive, downward first when negative), and the other
+  // direction is tried when the first finds no leaving row.
   double g = (s->tRow >= 1) ? DenseVector_Value(s->direction, s->tRow) : 0.0;
-  if (g < -h) {
-    pivot->direction = LEMKE_DIRECTION_DOWN;
-    Lemke_FirstPass(pivot, 0, h, delta, epsilon);
+  if (g < -h || g > h) {
+    const int first = g > h;
+    pivot->direction = first ? LEMKE_DIRECTION_UP : LEMKE_DIRECTION_DOWN;
+    Lemke_FirstPass(pivot, first, h, delta, epsilon);
     if (pivot->row == -1) {
-      pivot->direction = LEMKE_DIRECTION_UP;
-      Lemke_FirstPass(pivot, 1, h, delta, epsilon);
-    }
-    return;
-  }
-  if (g > h) {
-    pivot->direction = LEMKE_DIRECTION_UP;
-    Lemke_FirstPass(pivot, 1, h, delta, epsilon);
-    if (pivot->row == -1) {
-      pivot->direction = LEMKE_DIRECTION_DOWN;
-      Lemke_FirstPass(pivot, 0, h, delta, epsilon);
+      pivot->direction = first ? LEMKE_DIRECTION_DOWN : LEMKE_DIRECTION_UP;
+      Lemke_FirstPass(pivot, !first, h, delta, epsilon);
     }
     return;
   }

@@ -4,12 +4,12 @@
 
 #include <stddef.h>
 
+#include "core/general_options.h"
 #include "core/memory.h"
 #include "tolmir_memory.h"
 
 NMS_State *NMS_Global = NULL;
 
-static int AtLeastOne(int v) { return v < 1 ? 1 : v; }
 static int MaxInt(int a, int b) { return a > b ? a : b; }
 
 // A checkpoint with capacities (n, memory): n and memory size 0, five empty
@@ -78,8 +78,8 @@ void NMS_CopyCheckpoint(NMS_Checkpoint *dst, const NMS_Checkpoint *src) {
 }
 
 void NMS_Create(int n, int memory) {
-  n = AtLeastOne(n);
-  memory = AtLeastOne(memory);
+  n = Options_AtLeastOne(n);
+  memory = Options_AtLeastOne(memory);
   if (NMS_Global != NULL) {
     NMS_Size(n, memory);
     NMS_Global->refcount += 1;

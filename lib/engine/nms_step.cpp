@@ -214,12 +214,10 @@ int GradientStep(const Step &s) {
   }
   MCP_EvaluateJacobian(s.problem, s.x, s.evaluation);
 
-  Search record;
-  record.stepFunction = nullptr;
-  record.sigma = Opt(OPT_GRADIENT_SIGMA).doubleValue;
-  record.minimumStep = Opt(OPT_GRADIENT_STEPSIZE_MINIMUM).doubleValue;
-  record.shrinkFactor = Opt(OPT_GRADIENT_SHRINK_FACTOR).doubleValue;
-  record.refineFrequency = Opt(OPT_GRADIENT_REFINE_FREQUENCY).intValue;
+  Search record = Search_RecordFromOptions(SolverOptions, OPT_GRADIENT_SIGMA,
+                                           OPT_GRADIENT_STEPSIZE_MINIMUM,
+                                           OPT_GRADIENT_SHRINK_FACTOR,
+                                           OPT_GRADIENT_REFINE_FREQUENCY);
   const int type = GradientSearchType();
 
   double psi = 0.0;
@@ -245,12 +243,8 @@ int GradientStep(const Step &s) {
 // Search S along the normal-map trajectory from z towards z_N; success
 // returns `success`, failure falls back to the gradient step.
 int SearchToNewton(const Step &s, int success) {
-  Search record;
-  record.stepFunction = nullptr;
-  record.sigma = Opt(OPT_NMS_SIGMA).doubleValue;
-  record.minimumStep = Opt(OPT_NMS_STEPSIZE_MINIMUM).doubleValue;
-  record.shrinkFactor = Opt(OPT_NMS_SHRINK_FACTOR).doubleValue;
-  record.refineFrequency = Opt(OPT_NMS_REFINE_FREQUENCY).intValue;
+  Search record = Search_RecordFromOptions(SolverOptions, OPT_NMS_SIGMA, OPT_NMS_STEPSIZE_MINIMUM,
+                                           OPT_NMS_SHRINK_FACTOR, OPT_NMS_REFINE_FREQUENCY);
   const int type = NmsSearchType();
 
   // The full step was already tried: start one shrink below it.

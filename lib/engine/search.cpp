@@ -125,97 +125,109 @@ int Backtrack(MCP *mcp, Evaluation *e, int type, ResidualFunction merit, const D
 
 }  // namespace
 
-// ---- Trajectories of the direction form -----------------------------------
+// ---- Trajectories ----------------------------------------------------------
 
-// (1 - t) P(x) + t P(x - d): a convex combination of points in the box.
+namespace {
+
+// out_i = step(x_i, v_i, l_i, u_i, t) over the n working components.
+template <class Step>
+void Trace(MCP *mcp, const DenseVector *x, const DenseVector *v, DenseVector *out, double t,
+           Step step) {
+  const StepArrays a = Arrays(mcp, x, v, out);
+  for (int i = 0; i < a.n; ++i) a.out[i] = step(a.x[i], a.v[i], a.l[i], a.u[i], t);
+}
+
+// The full step of each form: x - d for a direction d, y itself for a target y.
+inline double DirectionTarget(double x, double d) { return x - d; }
+inline double PointTarget(double, double y) { return y; }
+
+// The three trajectories that both forms share, with z the full step:
+// (1 - t) P(x) + t P(z).
+template <double (*Target)(double, double)>
+void LineStep(MCP *mcp, const DenseVector *x, const DenseVector *v, DenseVector *out, double t) {
+  Trace(mcp, x, v, out, t, [](double xi, double vi, double l, double u, double s) {
+    return (1.0 - s) * Project(xi, l, u) + s * Project(Target(xi, vi), l, u);
+  });
+}
+
+// P((1 - t) P(x) + t z).
+template <double (*Target)(double, double)>
+void ProjectedLineStep(MCP *mcp, const DenseVector *x, const DenseVector *v, DenseVector *out,
+                       double t) {
+  Trace(mcp, x, v, out, t, [](double xi, double vi, double l, double u, double s) {
+    return Project((1.0 - s) * Project(xi, l, u) + s * Target(xi, vi), l, u);
+  });
+}
+
+// P((1 - t) x + t P(z)).
+template <double (*Target)(double, double)>
+void ProjectedArcStep(MCP *mcp, const DenseVector *x, const DenseVector *v, DenseVector *out,
+                      double t) {
+  Trace(mcp, x, v, out, t, [](double xi, double vi, double l, double u, double s) {
+    return Project((1.0 - s) * xi + s * Project(Target(xi, vi), l, u), l, u);
+  });
+}
+
+}  // namespace
+
 extern "C" void Search_Line(MCP *mcp, const DenseVector *x, const DenseVector *d,
                             DenseVector *out, double *t) {
-  const StepArrays a = Arrays(mcp, x, d, out);
-  const double s = *t;
-  for (int i = 0; i < a.n; ++i) {
-    const double base = Project(a.x[i], a.l[i], a.u[i]);
-    const double full = Project(a.x[i] - a.v[i], a.l[i], a.u[i]);
-    a.out[i] = (1.0 - s) * base + s * full;
-  }
+  LineStep<DirectionTarget>(mcp, x, d, out, *t);
 }
 
-// P((1 - t) P(x) + t (x - d)).
 extern "C" void Search_ProjectedLine(MCP *mcp, const DenseVector *x, const DenseVector *d,
                                      DenseVector *out, double *t) {
-  const StepArrays a = Arrays(mcp, x, d, out);
-  const double s = *t;
-  for (int i = 0; i < a.n; ++i) {
-    const double base = Project(a.x[i], a.l[i], a.u[i]);
-    a.out[i] = Project((1.0 - s) * base + s * (a.x[i] - a.v[i]), a.l[i], a.u[i]);
-  }
+  ProjectedLineStep<DirectionTarget>(mcp, x, d, out, *t);
 }
 
-// P((1 - t) x + t P(x - d)).
 extern "C" void Search_ProjectedArc(MCP *mcp, const DenseVector *x, const DenseVector *d,
                                     DenseVector *out, double *t) {
-  const StepArrays a = Arrays(mcp, x, d, out);
-  const double s = *t;
-  for (int i = 0; i < a.n; ++i) {
-    const double full = Project(a.x[i] - a.v[i], a.l[i], a.u[i]);
-    a.out[i] = Project((1.0 - s) * a.x[i] + s * full, a.l[i], a.u[i]);
-  }
+  ProjectedArcStep<DirectionTarget>(mcp, x, d, out, *t);
 }
 
 // P(x - t d).
 extern "C" void Search_Arc(MCP *mcp, const DenseVector *x, const DenseVector *d,
                            DenseVector *out, double *t) {
-  const StepArrays a = Arrays(mcp, x, d, out);
-  const double s = *t;
-  for (int i = 0; i < a.n; ++i) a.out[i] = Project(a.x[i] - s * a.v[i], a.l[i], a.u[i]);
+  Trace(mcp, x, d, out, *t, [](double xi, double di, double l, double u, double s) {
+    return Project(xi - s * di, l, u);
+  });
 }
 
-// ---- Trajectories of the point form ---------------------------------------
-
-// (1 - t) P(x) + t P(y).
 extern "C" void Search_LinePoint(MCP *mcp, const DenseVector *x, const DenseVector *y,
                                  DenseVector *out, double *t) {
-  const StepArrays a = Arrays(mcp, x, y, out);
-  const double s = *t;
-  for (int i = 0; i < a.n; ++i) {
-    const double base = Project(a.x[i], a.l[i], a.u[i]);
-    const double target = Project(a.v[i], a.l[i], a.u[i]);
-    a.out[i] = (1.0 - s) * base + s * target;
-  }
+  LineStep<PointTarget>(mcp, x, y, out, *t);
 }
 
-// P((1 - t) P(x) + t y).
 extern "C" void Search_ProjectedLinePoint(MCP *mcp, const DenseVector *x, const DenseVector *y,
                                           DenseVector *out, double *t) {
-  const StepArrays a = Arrays(mcp, x, y, out);
-  const double s = *t;
-  for (int i = 0; i < a.n; ++i) {
-    const double base = Project(a.x[i], a.l[i], a.u[i]);
-    a.out[i] = Project((1.0 - s) * base + s * a.v[i], a.l[i], a.u[i]);
-  }
+  ProjectedLineStep<PointTarget>(mcp, x, y, out, *t);
 }
 
-// P((1 - t) x + t P(y)).
 extern "C" void Search_ProjectedArcPoint(MCP *mcp, const DenseVector *x, const DenseVector *y,
                                          DenseVector *out, double *t) {
-  const StepArrays a = Arrays(mcp, x, y, out);
-  const double s = *t;
-  for (int i = 0; i < a.n; ++i) {
-    const double target = Project(a.v[i], a.l[i], a.u[i]);
-    a.out[i] = Project((1.0 - s) * a.x[i] + s * target, a.l[i], a.u[i]);
-  }
+  ProjectedArcStep<PointTarget>(mcp, x, y, out, *t);
 }
 
 // P((1 - t) x + t y).
 extern "C" void Search_ArcPoint(MCP *mcp, const DenseVector *x, const DenseVector *y,
                                 DenseVector *out, double *t) {
-  const StepArrays a = Arrays(mcp, x, y, out);
-  const double s = *t;
-  for (int i = 0; i < a.n; ++i) {
-    a.out[i] = Project((1.0 - s) * a.x[i] + s * a.v[i], a.l[i], a.u[i]);
-  }
+  Trace(mcp, x, y, out, *t, [](double xi, double yi, double l, double u, double s) {
+    return Project((1.0 - s) * xi + s * yi, l, u);
+  });
 }
 
 // ---- Searches --------------------------------------------------------------
+
+extern "C" Search Search_RecordFromOptions(const Option *table, int sigma, int minimumStep,
+                                           int shrinkFactor, int refineFrequency) {
+  Search record;
+  record.stepFunction = nullptr;
+  record.sigma = table[sigma].doubleValue;
+  record.minimumStep = table[minimumStep].doubleValue;
+  record.shrinkFactor = table[shrinkFactor].doubleValue;
+  record.refineFrequency = table[refineFrequency].intValue;
+  return record;
+}
 
 extern "C" int Search_Direction(MCP *mcp, Evaluation *e, int type, ResidualFunction merit,
                                 const DenseVector *x, double f0, const DenseVector *g,

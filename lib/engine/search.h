@@ -39,6 +39,7 @@
 #include "core/evaluation.h"
 #include "core/mcp.h"
 #include "core/residual.h"
+#include "tolmir_options.h"
 
 TOLMIR_BEGIN_C
 
@@ -69,6 +70,12 @@ typedef struct Search {
   int refineFrequency;    /* the shrink factor is squared after every this many
                              rejected trials; a value below 1 is used as 1 */
 } Search;
+
+/* The record of one option group: sigma, minimumStep and shrinkFactor from
+   the double entries and refineFrequency from the integer entry of the given
+   indices of table; stepFunction null. */
+Search Search_RecordFromOptions(const Option *table, int sigma, int minimumStep,
+                                int shrinkFactor, int refineFrequency);
 
 /* The eight trajectories (see the table above). */
 void Search_Line(MCP *mcp, const DenseVector *x, const DenseVector *d, DenseVector *out,

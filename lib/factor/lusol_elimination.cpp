@@ -386,7 +386,12 @@ extern "C" void lu1fad(int *m_, int *n_, int *nelem_, int *lena_, int *luparm_,
       }
     }
 
-    if (ibest == 0 || jbest == 0) break;  // not reached: the active matrix is non-empty
+    if (ibest == 0 || jbest == 0) {
+      // Entries are left but no pivot passed the tests: an internal failure
+      // (not reached with consistent files), never a silent early end.
+      inform = LUSOL_INFORM_FAILURE;
+      goto done;
+    }
 
     // -------------------------------------------------------------------
     // Sizes and positions of this step.
@@ -604,13 +609,21 @@ extern "C" void lu1fad(int *m_, int *n_, int *nelem_, int *lena_, int *luparm_,
             aijmax = 0.0;
             lu2max(&lq1, n_, iq_, a_, indc_, locc_, &aijmax, &imax, &jmax);
           } else if (ncold >= 2) {
-            double amax = 0.0;
-            int imx = 0, jmx = 0;
-            lu2max(&k1, &k2, indr_, a_, indc_, locc_, &amax, &imx, &jmx);
-            if (amax > aijmax) {
-              aijmax = amax;
-              imax = imx;
-              jmax = jmx;
+            // The largest top among the modified columns.  Columns that the
+            // step emptied are skipped: the position their top would occupy
+            // is free and may hold a stale value or already another
+            // column's fill, which must not raise aijmax (a threshold above
+            // every element would leave no acceptable pivot).
+            for (int l = k1; l <= k2; l++) {
+              const int j = indr(l);
+              if (lenc(j) <= 0) continue;
+              const int lc = locc(j);
+              const double amax = fabs(a(lc));
+              if (amax > aijmax) {
+                aijmax = amax;
+                imax = indc(lc);
+                jmax = j;
+              }
             }
           }
           aijtol = aijmax / Ltol;

@@ -9,13 +9,6 @@
 // x < y beyond tol.
 static int LessBeyond(double x, double y, double tol) { return Presolve_GreaterBeyond(y, x, tol); }
 
-// Projection of v onto the closed interval [lo, hi].
-static double Clamp(double v, double lo, double hi) {
-  if (v < lo) return lo;
-  if (v > hi) return hi;
-  return v;
-}
-
 extern "C" void FilterSet(double a, double b, int *count, double values[3]) {
   const double zt = Presolve_ZeroTolerance();
   if (PRESOLVE_EQ(a, 0.0, Presolve_JacobianTolerance())) {
@@ -56,8 +49,15 @@ extern "C" void RemovePoint(double u, double v, int *count, double bound, double
   *count = kept;
 }
 
-extern "C" int ClipLine(double a, double b, double c, double xlo, double xhi, double ylo,
-                        double yhi, double xs[2], double ys[2]) {
+// Clips a rising line a*X + b*Y + c = 0 ((a > 0) != (b > 0)) to the box: it
+// enters through the left or the bottom edge and leaves through the right or
+// the top edge.  Every Y stored is multiplied by ysign, so that a falling line
+// is clipped here as the rising line of the box reflected in Y -> -Y (the
+// caller passes -b, -yhi, -ylo and ysign -1).  Negation is exact and every
+// tolerance test here is symmetric under it, so both cases take the same
+// decisions and store the same values.
+static int ClipRising(double a, double b, double c, double xlo, double xhi, double ylo,
+                      double yhi, double ysign, double xs[2], double ys[2]) {
   const double zt = Presolve_ZeroTolerance();
   // The line's Y at a given X and X at a given Y; a coordinate that is not
   // finite ends the clip.
@@ -72,77 +72,19 @@ extern "C" int ClipLine(double a, double b, double c, double xlo, double xhi, do
     if (!Presolve_IsFinite(out)) return CLIP_LINE_NOT_FINITE; \
   } while (0)
   double t;
-  if ((a > 0.0) != (b > 0.0)) {
-    // The line rises: it enters through the left or the bottom edge and
-    // leaves through the right or the top edge.
-    if (Presolve_IsFinite(xlo)) {
-      CLIP_Y_AT(xlo, t);
-      xs[0] = xlo;
-      ys[0] = t;
-      if (Presolve_GreaterBeyond(t, yhi, zt)) return CLIP_LINE_MISSES;
-      if (PRESOLVE_EQ(t, yhi, zt)) {
-        ys[0] = yhi;
-        return CLIP_LINE_CORNER;
-      }
-      if (Presolve_LessEqual(t, ylo, zt)) {
-        CLIP_X_AT(ylo, t);
-        xs[0] = t;
-        ys[0] = ylo;
-        if (Presolve_GreaterBeyond(t, xhi, zt)) return CLIP_LINE_MISSES;
-        if (PRESOLVE_EQ(t, xhi, zt)) {
-          xs[0] = xhi;
-          return CLIP_LINE_CORNER;
-        }
-        if (PRESOLVE_EQ(t, xlo, zt)) xs[0] = xlo;
-      }
-    } else if (Presolve_IsFinite(ylo)) {
-      CLIP_X_AT(ylo, t);
-      xs[0] = t;
-      ys[0] = ylo;
-      if (Presolve_GreaterBeyond(t, xhi, zt)) return CLIP_LINE_MISSES;
-      if (PRESOLVE_EQ(t, xhi, zt)) {
-        xs[0] = xhi;
-        return CLIP_LINE_CORNER;
-      }
-    } else {
-      xs[0] = xlo;
-      ys[0] = ylo;
-    }
-    if (Presolve_IsFinite(xhi)) {
-      CLIP_Y_AT(xhi, t);
-      xs[1] = xhi;
-      ys[1] = t;
-      if (!LessBeyond(t, yhi, zt)) {
-        CLIP_X_AT(yhi, t);
-        xs[1] = PRESOLVE_EQ(t, xhi, zt) ? xhi : t;
-        ys[1] = yhi;
-      }
-    } else if (!Presolve_IsFinite(yhi)) {
-      xs[1] = xhi;
-      ys[1] = yhi;
-    } else {
-      CLIP_X_AT(yhi, t);
-      xs[1] = t;
-      ys[1] = yhi;
-    }
-    return CLIP_LINE_SEGMENT;
-  }
-
-  // The line falls: it enters through the left or the top edge and leaves
-  // through the right or the bottom edge.
   if (Presolve_IsFinite(xlo)) {
     CLIP_Y_AT(xlo, t);
     xs[0] = xlo;
-    ys[0] = t;
-    if (LessBeyond(t, ylo, zt)) return CLIP_LINE_MISSES;
-    if (PRESOLVE_EQ(t, ylo, zt)) {
-      ys[0] = ylo;
+    ys[0] = ysign * t;
+    if (Presolve_GreaterBeyond(t, yhi, zt)) return CLIP_LINE_MISSES;
+    if (PRESOLVE_EQ(t, yhi, zt)) {
+      ys[0] = ysign * yhi;
       return CLIP_LINE_CORNER;
     }
-    if (!LessBeyond(t, yhi, zt)) {
-      CLIP_X_AT(yhi, t);
+    if (Presolve_LessEqual(t, ylo, zt)) {
+      CLIP_X_AT(ylo, t);
       xs[0] = t;
-      ys[0] = yhi;
+      ys[0] = ysign * ylo;
       if (Presolve_GreaterBeyond(t, xhi, zt)) return CLIP_LINE_MISSES;
       if (PRESOLVE_EQ(t, xhi, zt)) {
         xs[0] = xhi;
@@ -150,10 +92,10 @@ extern "C" int ClipLine(double a, double b, double c, double xlo, double xhi, do
       }
       if (PRESOLVE_EQ(t, xlo, zt)) xs[0] = xlo;
     }
-  } else if (Presolve_IsFinite(yhi)) {
-    CLIP_X_AT(yhi, t);
+  } else if (Presolve_IsFinite(ylo)) {
+    CLIP_X_AT(ylo, t);
     xs[0] = t;
-    ys[0] = yhi;
+    ys[0] = ysign * ylo;
     if (Presolve_GreaterBeyond(t, xhi, zt)) return CLIP_LINE_MISSES;
     if (PRESOLVE_EQ(t, xhi, zt)) {
       xs[0] = xhi;
@@ -161,28 +103,36 @@ extern "C" int ClipLine(double a, double b, double c, double xlo, double xhi, do
     }
   } else {
     xs[0] = xlo;
-    ys[0] = yhi;
+    ys[0] = ysign * ylo;
   }
   if (Presolve_IsFinite(xhi)) {
     CLIP_Y_AT(xhi, t);
     xs[1] = xhi;
-    ys[1] = t;
-    if (Presolve_LessEqual(t, ylo, zt)) {
-      CLIP_X_AT(ylo, t);
+    ys[1] = ysign * t;
+    if (!LessBeyond(t, yhi, zt)) {
+      CLIP_X_AT(yhi, t);
       xs[1] = PRESOLVE_EQ(t, xhi, zt) ? xhi : t;
-      ys[1] = ylo;
+      ys[1] = ysign * yhi;
     }
-  } else if (!Presolve_IsFinite(ylo)) {
+  } else if (!Presolve_IsFinite(yhi)) {
     xs[1] = xhi;
-    ys[1] = ylo;
+    ys[1] = ysign * yhi;
   } else {
-    CLIP_X_AT(ylo, t);
+    CLIP_X_AT(yhi, t);
     xs[1] = t;
-    ys[1] = ylo;
+    ys[1] = ysign * yhi;
   }
   return CLIP_LINE_SEGMENT;
 #undef CLIP_Y_AT
 #undef CLIP_X_AT
+}
+
+extern "C" int ClipLine(double a, double b, double c, double xlo, double xhi, double ylo,
+                        double yhi, double xs[2], double ys[2]) {
+  if ((a > 0.0) != (b > 0.0)) return ClipRising(a, b, c, xlo, xhi, ylo, yhi, 1.0, xs, ys);
+  // The line falls: it enters through the left or the top edge and leaves
+  // through the right or the bottom edge.
+  return ClipRising(a, -b, c, xlo, xhi, -yhi, -ylo, -1.0, xs, ys);
 }
 
 // Some point of the set lies strictly inside (lo, hi), or the set is an interval.
@@ -240,6 +190,47 @@ extern "C" void ResolveCorners(double xlo, double xhi, double ylo, double yhi,
   }
 }
 
+// The boundary case of variable V at the bound vb (sign 1 at its lower bound,
+// -1 at its upper one) when vb is finite: the other variable W solves its row
+// mww*W + (mwv*vb + qw), kept where V's row mvw*W + (mvv*vb + qv) has the sign
+// the bound needs.  Returns 0 when SolveOne finds a zero at an infinite value.
+static int AtBound(double vb, double sign, double mvv, double mvw, double qv, double mwv,
+                   double mww, double qw, double wlo, double whi, int *count, double values[3]) {
+  if (!Presolve_IsFinite(vb)) return 1;
+  if (!SolveOne(mww, mwv * vb + qw, wlo, whi, count, values)) return 0;
+  FilterSet(sign * mvw, sign * (mvv * vb + qv), count, values);
+  return 1;
+}
+
+// A row in one variable V alone fixes V at star.  The solutions are the
+// interval [wlo, whi] of the other variable, on the edge V = lo (lowSet), on
+// the edge V = hi (highSet), or inside the box (fixedCode, with fixed[] = star
+// and free[] = the interval); none when star lies outside [lo, hi].  Returns 0
+// when star is not finite.
+static int PlaceFixed(double star, double lo, double hi, double wlo, double whi, int *nsolLow,
+                      double lowSet[3], int *nsolHigh, double highSet[3], int *nsol_eq,
+                      int fixedCode, double fixed[2], double free[2]) {
+  const double zt = Presolve_ZeroTolerance();
+  if (!Presolve_IsFinite(star)) return 0;
+  if (LessBeyond(star, lo, zt) || Presolve_GreaterBeyond(star, hi, zt)) {
+    // star outside the box: no interior solution.
+  } else if (PRESOLVE_EQ(star, lo, zt)) {
+    *nsolLow = -1;
+    lowSet[0] = wlo;
+    lowSet[1] = whi;
+  } else if (PRESOLVE_EQ(star, hi, zt)) {
+    *nsolHigh = -1;
+    highSet[0] = wlo;
+    highSet[1] = whi;
+  } else {
+    *nsol_eq = fixedCode;
+    fixed[0] = fixed[1] = star;
+    free[0] = wlo;
+    free[1] = whi;
+  }
+  return 1;
+}
+
 extern "C" int SolveTwo(double m11, double m12, double q1, double m21, double m22, double q2,
                         double xlo, double xhi, double ylo, double yhi,
                         int *nsol_xl, double xl[3], int *nsol_xu, double xu[3],
@@ -253,23 +244,10 @@ extern "C" int SolveTwo(double m11, double m12, double q1, double m21, double m2
 
   // Boundary cases: one variable at a finite bound, the other solving its
   // row, kept where the first variable's row has the sign its bound needs.
-  int ok = 1;
-  if (Presolve_IsFinite(xlo)) {
-    ok = ok && SolveOne(m22, m21 * xlo + q2, ylo, yhi, nsol_xl, xl);
-    if (ok) FilterSet(m12, m11 * xlo + q1, nsol_xl, xl);
-  }
-  if (ok && Presolve_IsFinite(xhi)) {
-    ok = SolveOne(m22, m21 * xhi + q2, ylo, yhi, nsol_xu, xu);
-    if (ok) FilterSet(-m12, -(m11 * xhi + q1), nsol_xu, xu);
-  }
-  if (ok && Presolve_IsFinite(ylo)) {
-    ok = SolveOne(m11, m12 * ylo + q1, xlo, xhi, nsol_yl, yl);
-    if (ok) FilterSet(m21, m22 * ylo + q2, nsol_yl, yl);
-  }
-  if (ok && Presolve_IsFinite(yhi)) {
-    ok = SolveOne(m11, m12 * yhi + q1, xlo, xhi, nsol_yu, yu);
-    if (ok) FilterSet(-m21, -(m22 * yhi + q2), nsol_yu, yu);
-  }
+  int ok = AtBound(xlo, 1.0, m11, m12, q1, m21, m22, q2, ylo, yhi, nsol_xl, xl) &&
+           AtBound(xhi, -1.0, m11, m12, q1, m21, m22, q2, ylo, yhi, nsol_xu, xu) &&
+           AtBound(ylo, 1.0, m22, m21, q2, m12, m11, q1, xlo, xhi, nsol_yl, yl) &&
+           AtBound(yhi, -1.0, m22, m21, q2, m12, m11, q1, xlo, xhi, nsol_yu, yu);
 
   // Interior case: both rows vanish.
   if (ok) {
@@ -300,43 +278,19 @@ extern "C" int SolveTwo(double m11, double m12, double q1, double m21, double m2
           coeff[0] = m21;
           coeff[2] = q2;
         }
-        if (!Presolve_IsFinite(xstar)) {
-          ok = 0;
-        } else if (LessBeyond(xstar, xlo, zt) || Presolve_GreaterBeyond(xstar, xhi, zt)) {
-          // X* outside the box: no interior solution.
-        } else if (PRESOLVE_EQ(xstar, xlo, zt)) {
-          *nsol_xl = -1;
-          xl[0] = ylo;
-          xl[1] = yhi;
-        } else if (PRESOLVE_EQ(xstar, xhi, zt)) {
-          *nsol_xu = -1;
-          xu[0] = ylo;
-          xu[1] = yhi;
-        } else {
-          *nsol_eq = SOLVE_TWO_EQ_X_FIXED;
-          xs[0] = xs[1] = xstar;
-          ys[0] = ylo;
-          ys[1] = yhi;
-        }
-      } else if (!z11) {
-        const int clip = ClipLine(m11, m12, q1, xlo, xhi, ylo, yhi, xs, ys);
-        if (clip == CLIP_LINE_NOT_FINITE) {
-          ok = 0;
-        } else if (clip == CLIP_LINE_SEGMENT) {
-          *nsol_eq = SOLVE_TWO_EQ_LINE_X;
-          coeff[0] = m11;
-          coeff[1] = m12;
-          coeff[2] = q1;
-        }
+        ok = PlaceFixed(xstar, xlo, xhi, ylo, yhi, nsol_xl, xl, nsol_xu, xu, nsol_eq,
+                        SOLVE_TWO_EQ_X_FIXED, xs, ys);
       } else {
-        const int clip = ClipLine(m21, m22, q2, xlo, xhi, ylo, yhi, xs, ys);
+        // The line of row X (of row Y when m11 vanishes) crosses the box.
+        const double a = !z11 ? m11 : m21, b = !z11 ? m12 : m22, c = !z11 ? q1 : q2;
+        const int clip = ClipLine(a, b, c, xlo, xhi, ylo, yhi, xs, ys);
         if (clip == CLIP_LINE_NOT_FINITE) {
           ok = 0;
         } else if (clip == CLIP_LINE_SEGMENT) {
-          *nsol_eq = SOLVE_TWO_EQ_LINE_Y;
-          coeff[0] = m21;
-          coeff[1] = m22;
-          coeff[2] = q2;
+          *nsol_eq = !z11 ? SOLVE_TWO_EQ_LINE_X : SOLVE_TWO_EQ_LINE_Y;
+          coeff[0] = a;
+          coeff[1] = b;
+          coeff[2] = c;
         }
       }
     } else if (z12 && z22) {
@@ -363,24 +317,8 @@ extern "C" int SolveTwo(double m11, double m12, double q1, double m21, double m2
         coeff[1] = m22;
         coeff[2] = q2;
       }
-      if (!Presolve_IsFinite(ystar)) {
-        ok = 0;
-      } else if (LessBeyond(ystar, ylo, zt) || Presolve_GreaterBeyond(ystar, yhi, zt)) {
-        // Y* outside the box.
-      } else if (PRESOLVE_EQ(ystar, ylo, zt)) {
-        *nsol_yl = -1;
-        yl[0] = xlo;
-        yl[1] = xhi;
-      } else if (PRESOLVE_EQ(ystar, yhi, zt)) {
-        *nsol_yu = -1;
-        yu[0] = xlo;
-        yu[1] = xhi;
-      } else {
-        *nsol_eq = SOLVE_TWO_EQ_Y_FIXED;
-        xs[0] = xlo;
-        xs[1] = xhi;
-        ys[0] = ys[1] = ystar;
-      }
+      ok = PlaceFixed(ystar, ylo, yhi, xlo, xhi, nsol_yl, yl, nsol_yu, yu, nsol_eq,
+                      SOLVE_TWO_EQ_Y_FIXED, ys, xs);
     }
   }
 

@@ -260,72 +260,71 @@ extern "C" void Presolve_RowActivity(MCP *mcp, int key, const DenseVector *lb,
   }
 }
 
-extern "C" int Presolve_RowEntries(MCP *mcp, int i, double *a1, int *c1, double *l1, double *u1,
-                                   double *a2, int *c2, double *l2, double *u2) {
+// The first two qualifying entries (linear, variable not fixed, value
+// nonzero beyond `jactol`) among count candidates: entry(q, &k) gives the
+// 1-based Jacobian position of candidate q (0-based) and its variable k.
+// Writes value, variable and that variable's bounds of each one found;
+// returns 1 when there are two.
+template <class Entry>
+static int FirstTwoEntries(MCP *mcp, int count, Entry entry, double *a1, int *k1, double *l1,
+                           double *u1, double *a2, int *k2, double *l2, double *u2) {
   const double jactol = Presolve_JacobianTolerance();
   const double *L = DenseVector_Array(mcp->L);
   const double *U = DenseVector_Array(mcp->U);
   const double *value =
       DenseVector_Array(SparseMatrix_GetDataArray(Evaluation_GetJ(mcp->evaluation)));
   const int *type = IDenseVector_Array(mcp->entryType);
-  const int *rowEntries = IDenseVector_Array(mcp->rowEntries);
-  const int *entryColumns = IDenseVector_Array(mcp->entryColumn);
-  const int start = IDenseVector_Value(mcp->rowStart, i);
-  const int length = IDenseVector_Value(mcp->rowLength, i);
   int found = 0;
-  for (int q = start; q < start + length; q++) {
-    const int p = rowEntries[q - 1];
-    const int c = entryColumns[p - 1];
+  for (int q = 0; q < count; q++) {
+    int k;
+    const int p = entry(q, &k);
     const double a = value[p - 1];
-    if (type[p - 1] != 0 || IsFixed(L, U, c) || !PRESOLVE_NE(a, 0.0, jactol)) continue;
+    if (type[p - 1] != 0 || IsFixed(L, U, k) || !PRESOLVE_NE(a, 0.0, jactol)) continue;
     if (found == 0) {
       *a1 = a;
-      *c1 = c;
-      *l1 = L[c - 1];
-      *u1 = U[c - 1];
+      *k1 = k;
+      *l1 = L[k - 1];
+      *u1 = U[k - 1];
       found = 1;
     } else {
       *a2 = a;
-      *c2 = c;
-      *l2 = L[c - 1];
-      *u2 = U[c - 1];
+      *k2 = k;
+      *l2 = L[k - 1];
+      *u2 = U[k - 1];
       return 1;
     }
   }
   return 0;
 }
 
+extern "C" int Presolve_RowEntries(MCP *mcp, int i, double *a1, int *c1, double *l1, double *u1,
+                                   double *a2, int *c2, double *l2, double *u2) {
+  const int *rowEntries = IDenseVector_Array(mcp->rowEntries);
+  const int *entryColumns = IDenseVector_Array(mcp->entryColumn);
+  const int start = IDenseVector_Value(mcp->rowStart, i);
+  return FirstTwoEntries(
+      mcp, IDenseVector_Value(mcp->rowLength, i),
+      [rowEntries, entryColumns, start](int q, int *c) {
+        const int p = rowEntries[start + q - 1];
+        *c = entryColumns[p - 1];
+        return p;
+      },
+      a1, c1, l1, u1, a2, c2, l2, u2);
+}
+
 extern "C" int Presolve_ColEntries(MCP *mcp, int c, double *a1, int *r1, double *l1, double *u1,
                                    double *a2, int *r2, double *l2, double *u2) {
-  const double jactol = Presolve_JacobianTolerance();
-  const double *L = DenseVector_Array(mcp->L);
-  const double *U = DenseVector_Array(mcp->U);
   const SparseMatrix *J = Evaluation_GetJ(mcp->evaluation);
   const int *row = IDenseVector_Array(SparseMatrix_GetRowArray(J));
-  const double *value = DenseVector_Array(SparseMatrix_GetDataArray(J));
-  const int *type = IDenseVector_Array(mcp->entryType);
   const int first = IDenseVector_Value(SparseMatrix_GetColArray(J), c);
-  const int length = IDenseVector_Value(SparseMatrix_GetLenArray(J), c);
-  int found = 0;
-  for (int p = first; p < first + length; p++) {
-    const int r = row[p - 1];
-    const double a = value[p - 1];
-    if (type[p - 1] != 0 || IsFixed(L, U, r) || !PRESOLVE_NE(a, 0.0, jactol)) continue;
-    if (found == 0) {
-      *a1 = a;
-      *r1 = r;
-      *l1 = L[r - 1];
-      *u1 = U[r - 1];
-      found = 1;
-    } else {
-      *a2 = a;
-      *r2 = r;
-      *l2 = L[r - 1];
-      *u2 = U[r - 1];
-      return 1;
-    }
-  }
-  return 0;
+  return FirstTwoEntries(
+      mcp, IDenseVector_Value(SparseMatrix_GetLenArray(J), c),
+      [row, first](int q, int *r) {
+        const int p = first + q;
+        *r = row[p - 1];
+        return p;
+      },
+      a1, r1, l1, u1, a2, r2, l2, u2);
 }
 
 extern "C" int Presolve_EvaluateFull(MCP *mcp) {

@@ -32,30 +32,12 @@ void ProblemSize(void *data, int *n, int *nnz) {
 }
 
 void Bounds(void *data, int n, double *x, double *l, double *u) {
-  const Problem &p = *static_cast<Context *>(data)->problem;
-  for (int i = 0; i < n; ++i) {
-    x[i] = p.x0.empty() ? 0.0 : p.x0[i];
-    l[i] = p.l[i];
-    u[i] = p.u[i];
-  }
+  engine_test::CopyStartAndBounds(*static_cast<Context *>(data)->problem, n, x, l, u);
 }
 
 void Model(void *data, int n, int *nnz, int *colStart, int *colLen, int *row, double *value, double *q) {
   const Problem &p = *static_cast<Context *>(data)->problem;
-  int k = 0;
-  for (int j = 0; j < n; ++j) {
-    colStart[j] = k + 1;
-    for (int i = 0; i < n; ++i) {
-      double v = p.M[i * n + j];
-      if (v != 0.0) {
-        row[k] = i + 1;
-        value[k] = v;
-        ++k;
-      }
-    }
-    colLen[j] = k + 1 - colStart[j];
-  }
-  *nnz = k;
+  *nnz = engine_test::DenseToColumns(n, p.M.data(), false, colStart, colLen, row, value);
   for (int i = 0; i < n; ++i) q[i] = p.q[i];
 }
 
@@ -117,13 +99,7 @@ std::vector<double> Residual(const Problem &p, const std::vector<double> &z) {
 }
 
 double MinMapResidual(const Problem &p, const std::vector<double> &z) {
-  std::vector<double> F = Residual(p, z);
-  double worst = 0.0;
-  for (int i = 0; i < p.n; ++i) {
-    double projected = std::min(std::max(z[i] - F[i], p.l[i]), p.u[i]);
-    worst = std::max(worst, std::fabs(z[i] - projected));
-  }
-  return worst;
+  return engine_test::MinMapNorm(z, Residual(p, z), p.l, p.u);
 }
 
 Problem Dense(int n, std::vector<double> M, std::vector<double> q, std::vector<double> l,
@@ -159,15 +135,6 @@ Problem MurtyExponential(int n) {
     p.q[i - 1] = -sum;
   }
   return p;
-}
-
-namespace {
-void MessageToStderr(void *, const char *message) { std::fputs(message, stderr); }
-}  // namespace
-
-void ErrorsToStderr() {
-  static Error_Interface record = {nullptr, MessageToStderr, nullptr};
-  Error_SetInterface(&record);
 }
 
 void LemkeTest::SetUp() {

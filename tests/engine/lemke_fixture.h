@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/lcp.h"
+#include "engine/engine_fixture.h"
 #include "tolmir_options.h"
 #include "tolmir_solver.h"
 
@@ -59,9 +60,7 @@ Problem MurtyExponential(int n);
 Problem Dense(int n, std::vector<double> M, std::vector<double> q, std::vector<double> l,
               std::vector<double> u);
 
-// Makes Error report its message on the standard error stream too, for
-// death tests.
-void ErrorsToStderr();
+using engine_test::ErrorsToStderr;
 
 // Options set with the Lemke group and all defaults applied (LUSOL installed).
 class LemkeTest : public ::testing::Test {

@@ -24,12 +24,7 @@ void ProblemSize(void *data, int *n, int *nnz) {
 }
 
 void Bounds(void *data, int n, double *x, double *l, double *u) {
-  Problem &p = Of(data);
-  for (int i = 0; i < n; ++i) {
-    x[i] = p.x0.empty() ? 0.0 : p.x0[i];
-    l[i] = p.l[i];
-    u[i] = p.u[i];
-  }
+  engine_test::CopyStartAndBounds(Of(data), n, x, l, u);
 }
 
 int FunctionEvaluation(void *data, int n, const double *x, double *f) {
@@ -50,20 +45,7 @@ int JacobianEvaluation(void *data, int n, const double *x, int wantf, double *f,
   if (wantf) std::copy(F.begin(), F.end(), f);
   std::vector<double> jac(static_cast<size_t>(n) * n, 0.0);
   p.J(x, jac.data());
-  int k = 0;
-  for (int j = 0; j < n; ++j) {
-    colStart[j] = k + 1;
-    for (int i = 0; i < n; ++i) {
-      double v = jac[static_cast<size_t>(i) * n + j];
-      if (v != 0.0 || i == j) {
-        row[k] = i + 1;
-        value[k] = v;
-        ++k;
-      }
-    }
-    colLen[j] = k + 1 - colStart[j];
-  }
-  *nnz = k;
+  *nnz = engine_test::DenseToColumns(n, jac.data(), true, colStart, colLen, row, value);
   return defined ? 0 : 1;
 }
 
@@ -168,13 +150,7 @@ double FischerResidual(const Problem &p, const std::vector<double> &x) {
 }
 
 double MinMapResidual(const Problem &p, const std::vector<double> &x) {
-  std::vector<double> F = EvaluateF(p, x);
-  double worst = 0.0;
-  for (int i = 0; i < p.n; ++i) {
-    double projected = std::min(std::max(x[i] - F[i], p.l[i]), p.u[i]);
-    worst = std::max(worst, std::fabs(x[i] - projected));
-  }
-  return worst;
+  return engine_test::MinMapNorm(x, EvaluateF(p, x), p.l, p.u);
 }
 
 std::string Format(const char *format, ...) {
@@ -184,15 +160,6 @@ std::string Format(const char *format, ...) {
   std::vsnprintf(buffer, sizeof buffer, format, args);
   va_end(args);
   return buffer;
-}
-
-namespace {
-void MessageToStderr(void *, const char *message) { std::fputs(message, stderr); }
-}  // namespace
-
-void ErrorsToStderr() {
-  static Error_Interface record = {nullptr, MessageToStderr, nullptr};
-  Error_SetInterface(&record);
 }
 
 void SolveTest::SetUp() {

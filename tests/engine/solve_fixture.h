@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/mcp.h"
+#include "engine/engine_fixture.h"
 #include "support/capture_output.h"
 #include "tolmir_options.h"
 #include "tolmir_solver.h"
@@ -71,8 +72,7 @@ double MinMapResidual(const Problem &p, const std::vector<double> &x);
 // printf into a std::string.
 std::string Format(const char *format, ...);
 
-// Every Error message also on the standard error stream (death tests).
-void ErrorsToStderr();
+using engine_test::ErrorsToStderr;  // Error messages also on stderr (death tests)
 
 // Options set with the solver and Lemke groups, defaults applied, output
 // captured; the solver state must be gone after each test.

@@ -371,4 +371,23 @@ TEST_F(SearchTest, InvalidMeritCodeIsAnError) {
               ::testing::ExitedWithCode(255), "Invalid merit function\\.");
 }
 
+// The record of an option group takes each field from its own entry, in
+// whatever order the entries stand in the table.
+TEST(SearchRecord, ReadsEachFieldFromItsEntry) {
+  Option table[5] = {};
+  table[0].doubleValue = 0.5;   // shrink factor
+  table[1].doubleValue = 0.25;  // sigma
+  table[2].doubleValue = 7.0;   // not read
+  table[2].intValue = 9;
+  table[3].doubleValue = 1e-8;  // minimum step
+  table[4].intValue = 3;        // refine frequency
+  table[4].doubleValue = 99.0;
+  const Search r = Search_RecordFromOptions(table, 1, 3, 0, 4);
+  EXPECT_EQ(r.stepFunction, nullptr);
+  EXPECT_EQ(r.sigma, 0.25);
+  EXPECT_EQ(r.minimumStep, 1e-8);
+  EXPECT_EQ(r.shrinkFactor, 0.5);
+  EXPECT_EQ(r.refineFrequency, 3);
+}
+
 }  // namespace

@@ -11,8 +11,10 @@
 #include "tolmir_output.h"
 #include "tolmir_timer.h"
 #include "factor/basis.h"
+#include "factor/basis_blu_lusol.h"
 #include "factor/basis_dense.h"
 #include "factor/basis_lusol.h"
+#include "factor/basis_umfpack.h"
 #include "support/capture_output.h"
 
 namespace {
@@ -174,22 +176,33 @@ TEST_F(BasisLayer, BannerLinesOfBuiltInMethodsAreEmpty) {
   EXPECT_STREQ(line, "method banner line 2");
 }
 
+// Each built-in record fills exactly its slots, and its installer installs
+// it (installing creates nothing, so the library-backed methods load no
+// library here).
 TEST_F(BasisLayer, BuiltInRecordsFillTheirSlots) {
-  Basis_Interface *dense = Dense_Interface();
-  EXPECT_TRUE(dense->create && dense->destroy && dense->size && dense->factor &&
-              dense->replace && dense->solve && dense->solveT);
-  EXPECT_EQ(dense->num_singular, nullptr);
-  EXPECT_EQ(dense->get_singular, nullptr);
-  EXPECT_EQ(dense->banner_line, nullptr);
-  Basis_Interface *lusol = LUSOL_Interface();
-  EXPECT_TRUE(lusol->create && lusol->destroy && lusol->size && lusol->factor &&
-              lusol->replace && lusol->solve && lusol->solveT && lusol->num_singular &&
-              lusol->get_singular);
-  EXPECT_EQ(lusol->banner_line, nullptr);
-  Basis_Dense();
-  EXPECT_EQ(Basis_GetInterface(), dense);
-  Basis_LUSOL();
-  EXPECT_EQ(Basis_GetInterface(), lusol);
+  struct Case {
+    const char *name;
+    Basis_Interface *record;
+    void (*install)(void);
+    const char *filled;  // slots 1..10: 1 filled, 0 empty
+  };
+  const Case cases[] = {{"dense", Dense_Interface(), Basis_Dense, "1111111000"},
+                        {"lusol", LUSOL_Interface(), Basis_LUSOL, "1111111110"},
+                        {"blu_lusol", BLU_LUSOL_Interface(), Basis_BLU_LUSOL, "1111110110"},
+                        {"umfpack", UMFPACK_Interface(), Basis_UMFPACK, "1111110110"}};
+  for (const Case &c : cases) {
+    const Basis_Interface *r = c.record;
+    const bool slots[10] = {r->create != nullptr,       r->destroy != nullptr,
+                            r->size != nullptr,         r->factor != nullptr,
+                            r->replace != nullptr,      r->solve != nullptr,
+                            r->solveT != nullptr,       r->num_singular != nullptr,
+                            r->get_singular != nullptr, r->banner_line != nullptr};
+    std::string filled;
+    for (bool slot : slots) filled += slot ? '1' : '0';
+    EXPECT_EQ(filled, c.filled) << c.name;
+    c.install();
+    EXPECT_EQ(Basis_GetInterface(), c.record) << c.name;
+  }
 }
 
 // ---- Misuse: each ends the process through Error --------------------------

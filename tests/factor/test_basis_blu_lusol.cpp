@@ -4,7 +4,6 @@
 // Errors.  Factor, replace and solve against dense solves are in the
 // method-conformance test.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -71,33 +70,13 @@ TEST_F(BluLusolMethod, DefaultNameFindsTheLibraryBesideTheSolverCode) {
   BLU_LUSOL_DefaultLibraryName(name, sizeof name);
   // The solver code is linked into the test program; the library's copy
   // beside it is the one chosen.
-  char exe[4096];
-  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  ASSERT_GT(n, 0);
-  exe[n] = '\0';
-  std::string dir(exe);
-  dir = dir.substr(0, dir.rfind('/') + 1);
-  EXPECT_EQ(std::string(name), dir + TOLMIR_LUSOL_LIBRARY_NAME);
+  EXPECT_EQ(std::string(name), ProgramDirectory() + TOLMIR_LUSOL_LIBRARY_NAME);
 
   CaptureOutput out;
   Basis *handle = Basis_Create(3, 3, 3);
   EXPECT_EQ(out.log(), "\nLoading shared library for factorization method blu_lusol . . . success\n");
   EXPECT_STREQ(static_cast<BLU_LUSOL_Method *>(handle->object)->fileName, name);
   Basis_Destroy(handle);
-}
-
-TEST_F(BluLusolMethod, RecordFillsTheMethodSlots) {
-  Basis_Interface *r = BLU_LUSOL_Interface();
-  EXPECT_NE(r->create, nullptr);
-  EXPECT_NE(r->destroy, nullptr);
-  EXPECT_NE(r->size, nullptr);
-  EXPECT_NE(r->factor, nullptr);
-  EXPECT_NE(r->replace, nullptr);
-  EXPECT_NE(r->solve, nullptr);
-  EXPECT_EQ(r->solveT, nullptr);
-  EXPECT_NE(r->num_singular, nullptr);
-  EXPECT_NE(r->get_singular, nullptr);
-  EXPECT_EQ(r->banner_line, nullptr);
 }
 
 TEST_F(BluLusolMethod, OptionSelectsTheMethod) {
@@ -191,20 +170,10 @@ TEST_F(BluLusolMethod, SingularBasisIsReportedAndRepaired) {
     ASSERT_EQ(Basis_NumSingular(handle), 2);
     std::vector<std::pair<int, int>> pairs = RepairPairs(handle, 2);
     ExpectRankFourRepair(pairs);
-    for (const auto &p : pairs) {
-      b[p.second - 1] = m + p.first;
-      basis->data[p.second - 1] = m + p.first;
-    }
-
-    ASSERT_EQ(Basis_Factor(handle, J, basis), BASIS_FACTORED);
-    DenseVector *rhs2 = MakeVector({1, 2, 3, 4, 5, 6});
-    ASSERT_EQ(Basis_Solve(handle, x, rhs2), 0);
-    std::vector<double> ref = DenseSolve(m, cols, b, {1, 2, 3, 4, 5, 6});
-    EXPECT_LT(RelativeError(std::vector<double>(x->data, x->data + m), ref), 1e-12);
+    ExpectRepairedBasisSolves(handle, J, cols, m, pairs, b, basis);
     Basis_Destroy(handle);
     DenseVector_Destroy(x);
     DenseVector_Destroy(rhs);
-    DenseVector_Destroy(rhs2);
     IDenseVector_Destroy(basis);
     IDenseVector_Destroy(slack);
     SparseMatrix_Destroy(J);
@@ -218,49 +187,6 @@ TEST_F(BluLusolMethod, SchurCapacityIsTheSmallerOfLimitAndBasis) {
   BLU_LUSOL_Size(obj, 45, 45, 90);
   EXPECT_EQ(BLU_MaxUpdates(&static_cast<BLU_LUSOL_Method *>(obj)->blu), 45);
   BLU_LUSOL_Destroy(obj);
-}
-
-TEST_F(BluLusolMethod, LoadFailuresAreErrors) {
-  const std::string hints =
-      "  ** SOLVER ERROR **\n"
-      "  Cannot load the lusol library:\n"
-      "    make sure the lusol library can be located by doing one of the following:\n"
-      "    - including its directory in the system library directories (such as /usr/local/lib), "
-      "or\n"
-      "    - including its directory in the environment variable LD_LIBRARY_PATH, or\n"
-      "    - specifying its absolute filename using option factorization_library_name.\n\n";
-  EXPECT_EXIT(
-      {
-        ErrorsToStderr();
-        SetLibraryName("");
-        Output_SetLog(stderr);  // the loading line must not appear
-        BLU_LUSOL_Create(3, 3, 3);
-      },
-      ::testing::ExitedWithCode(255),
-      ExactRegex("  ** SOLVER ERROR **\n  Cannot load the lusol library:\n"
-                 "    factorization_library_name option is set, but its value is empty.\n\n"));
-  EXPECT_EXIT(
-      {
-        ErrorsToStderr();
-        Output_SetLog(stderr);
-        SetLibraryName("/nonexistent/liblusol.so");
-        BLU_LUSOL_Create(3, 3, 3);
-      },
-      ::testing::ExitedWithCode(255),
-      ExactRegex("\nLoading shared library for factorization method blu_lusol . . . \n"
-                 "ERROR: Shared library /nonexistent/liblusol.so could not be found.\n\n" +
-                 hints));
-  EXPECT_EXIT(
-      {
-        ErrorsToStderr();
-        Output_SetLog(stderr);
-        SetLibraryName(TOLMIR_LOADER_FIXTURE);
-        BLU_LUSOL_Create(3, 3, 3);
-      },
-      ::testing::ExitedWithCode(255),
-      ExactRegex("\nLoading shared library for factorization method blu_lusol . . . \n"
-                 "ERROR: Procedure LUSOL_lu1fac could not be found in DLL " +
-                 std::string(TOLMIR_LOADER_FIXTURE) + ".\n\n" + hints));
 }
 
 // A solve whose right-hand side the rank-deficient factors cannot reach.

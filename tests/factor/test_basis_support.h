@@ -14,7 +14,10 @@
 #include <utility>
 #include <vector>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <string>
 
 #include "core/dense_vector.h"
 #include "core/general_options.h"
@@ -318,6 +321,40 @@ inline void ExpectRankFourRepair(const std::vector<std::pair<int, int>> &pairs) 
   ASSERT_EQ(positions.size(), 2u);
   EXPECT_TRUE(positions[0] == 2 || positions[0] == 4) << positions[0];
   EXPECT_EQ(positions[1], 6);
+}
+
+// Puts the slack of each pair's row (column slackBase + row of the column
+// list) at the pair's position of b and of basis, then expects the repaired
+// basis to factor and to solve as the reference does.
+inline void ExpectRepairedBasisSolves(Basis *handle, SparseMatrix *J,
+                                      const std::vector<Column> &columns, int slackBase,
+                                      const std::vector<std::pair<int, int>> &pairs,
+                                      std::vector<int> &b, IDenseVector *basis) {
+  for (const auto &p : pairs) {
+    b[p.second - 1] = slackBase + p.first;
+    IDenseVector_Array(basis)[p.second - 1] = slackBase + p.first;
+  }
+  ASSERT_EQ(Basis_Factor(handle, J, basis), BASIS_FACTORED);
+  const int m = SparseMatrix_GetRows(J);
+  std::vector<double> r(m);
+  for (int i = 0; i < m; ++i) r[i] = i + 1.0;
+  DenseVector *x = DenseVector_Create(m), *rhs = MakeVector(r);
+  EXPECT_EQ(Basis_Solve(handle, x, rhs), 0);
+  EXPECT_LT(RelativeError(std::vector<double>(DenseVector_Array(x), DenseVector_Array(x) + m),
+                          DenseSolve(m, columns, b, r)),
+            1e-12);
+  DenseVector_Destroy(x);
+  DenseVector_Destroy(rhs);
+}
+
+// The directory of the running test program, with its final '/'.
+inline std::string ProgramDirectory() {
+  char exe[4096];
+  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n <= 0) return "";
+  exe[n] = '\0';
+  const std::string path(exe);
+  return path.substr(0, path.rfind('/') + 1);
 }
 
 // factorization_library_name as a user sets it (given, with this text) and

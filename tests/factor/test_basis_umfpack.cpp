@@ -92,20 +92,6 @@ TEST_F(UmfpackMethod, OptionSelectsTheMethodWithItsDefaultLibrary) {
   Options_Destroy(options);
 }
 
-TEST_F(UmfpackMethod, RecordFillsTheMethodSlots) {
-  Basis_Interface *r = UMFPACK_Interface();
-  EXPECT_NE(r->create, nullptr);
-  EXPECT_NE(r->destroy, nullptr);
-  EXPECT_NE(r->size, nullptr);
-  EXPECT_NE(r->factor, nullptr);
-  EXPECT_NE(r->replace, nullptr);
-  EXPECT_NE(r->solve, nullptr);
-  EXPECT_EQ(r->solveT, nullptr);
-  EXPECT_NE(r->num_singular, nullptr);
-  EXPECT_NE(r->get_singular, nullptr);
-  EXPECT_EQ(r->banner_line, nullptr);
-}
-
 TEST_F(UmfpackMethod, RowsGivenOutOfOrderArePassedSorted) {
   // Column 1 lists its rows 3, 1, 2.
   std::vector<Column> cols = {{{3, 1.0}, {1, 4.0}, {2, -1.0}}, {{2, 5.0}, {1, 1.0}}, {{3, 3.0}}};
@@ -149,19 +135,8 @@ TEST_F(UmfpackMethod, SingularBasisIsReportedAndRepairedByTheReportedPositions) 
   ExpectRankFourRepair(pairs);
   UMFPACK_Method *obj = static_cast<UMFPACK_Method *>(handle->object);
   for (const auto &p : pairs) EXPECT_EQ(obj->columnOk[p.second - 1], 0);
-
-  for (const auto &p : pairs) {
-    b[p.second - 1] = m + p.first;
-    basis->data[p.second - 1] = m + p.first;
-  }
-  ASSERT_EQ(Basis_Factor(handle, J, basis), BASIS_FACTORED);
-  DenseVector *x = DenseVector_Create(m), *rhs = MakeVector({1, 2, 3, 4, 5, 6});
-  ASSERT_EQ(Basis_Solve(handle, x, rhs), 0);
-  std::vector<double> ref = DenseSolve(m, cols, b, {1, 2, 3, 4, 5, 6});
-  EXPECT_LT(RelativeError(std::vector<double>(x->data, x->data + m), ref), 1e-12);
+  ExpectRepairedBasisSolves(handle, J, cols, m, pairs, b, basis);
   Basis_Destroy(handle);
-  DenseVector_Destroy(x);
-  DenseVector_Destroy(rhs);
   IDenseVector_Destroy(basis);
   SparseMatrix_Destroy(J);
 }
@@ -196,46 +171,6 @@ TEST_F(UmfpackMethod, SchurCapacityIsTheSmallerOfLimitAndBasis) {
   UMFPACK_Size(obj, 40, 40, 80);  // a larger basis: the Schur block grows too
   EXPECT_EQ(BLU_MaxUpdates(&static_cast<UMFPACK_Method *>(obj)->blu), 40);
   UMFPACK_Destroy(obj);
-}
-
-TEST_F(UmfpackMethod, LoadFailuresAreErrors) {
-  const std::string hints =
-      "  ** SOLVER ERROR **\n"
-      "  Cannot load the umfpack library:\n"
-      "    make sure the umfpack library can be located by doing one of the following:\n"
-      "    - including its directory in the system library directories (such as /usr/local/lib), "
-      "or\n"
-      "    - including its directory in the environment variable LD_LIBRARY_PATH, or\n"
-      "    - specifying its absolute filename using option factorization_library_name.\n\n";
-  EXPECT_EXIT(
-      {
-        ErrorsToStderr();
-        SetLibraryName("");
-        Output_SetLog(stderr);  // the loading line must not appear
-        UMFPACK_Create(3, 3, 3);
-      },
-      ::testing::ExitedWithCode(255),
-      ExactRegex("  ** SOLVER ERROR **\n  Cannot load the umfpack library:\n"
-                 "    factorization_library_name option is set, but its value is empty.\n\n"));
-  EXPECT_EXIT(
-      {
-        ErrorsToStderr();
-        SetLibraryName("/nonexistent/libumfpack.so");
-        UMFPACK_Create(3, 3, 3);
-      },
-      ::testing::ExitedWithCode(255), ExactRegex(hints));
-  // The loader's lines go to the log before the error.
-  EXPECT_EXIT(
-      {
-        ErrorsToStderr();
-        Output_SetLog(stderr);
-        SetLibraryName(TOLMIR_LOADER_FIXTURE);
-        UMFPACK_Create(3, 3, 3);
-      },
-      ::testing::ExitedWithCode(255),
-      ExactRegex("\nLoading shared library for factorization method umfpack . . . \n"
-                 "ERROR: Procedure umfpack_di_defaults could not be found in DLL " +
-                 std::string(TOLMIR_LOADER_FIXTURE) + ".\n\n" + hints));
 }
 
 // Bodies of the death tests below (each ends the process with an Error).

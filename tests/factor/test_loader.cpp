@@ -1,20 +1,25 @@
 // Factorization library loader: return codes, log texts and bound
 // procedures for a library that loads, a missing file, a library without
-// the second procedure and a file that is not a library.
+// the second procedure and a file that is not a library; and the messages
+// with which the library-backed methods report such failures.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <dlfcn.h>
 
 #include <cstdio>
 #include <string>
 
+#include "factor/basis_blu_lusol.h"
+#include "factor/basis_umfpack.h"
 #include "factor/loader.h"
 #include "support/capture_output.h"
+#include "test_basis_support.h"
+#include "tolmir_output.h"
 
 namespace {
 
 using tolmir_test::CaptureOutput;
+using tolmir_test::ExactRegex;
 
 // Process-wide procedure variables of the test's own table.
 SharedLibrary_Procedure firstProcedure = nullptr;
@@ -120,17 +125,73 @@ TEST(SharedLibrary, BesideThisModuleNamesAFileInTheProgramDirectory) {
   SharedLibrary_BesideThisModule("libexample.so", buffer, sizeof buffer);
   // The solver code is linked into the test program, which lives in the
   // build's tests directory.
-  char exe[4096];
-  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  ASSERT_GT(n, 0);
-  exe[n] = '\0';
-  std::string dir(exe);
-  dir = dir.substr(0, dir.rfind('/') + 1);
+  const std::string dir = basis_test::ProgramDirectory();
+  ASSERT_FALSE(dir.empty());
   EXPECT_EQ(std::string(buffer), dir + "libexample.so");
 
   char small[8];
   SharedLibrary_BesideThisModule("libexample.so", small, sizeof small);
   EXPECT_EQ(std::string(small), dir.substr(0, 7));  // cut, still terminated
+}
+
+// The library-backed methods open their libraries with the messages of
+// each method: an empty given name, a missing file and a library without
+// the method's first procedure are Errors after the loader's own lines.
+TEST(MethodLibrary, LoadFailuresAreErrors) {
+  struct Case {
+    const char *method, *library, *firstProcedure;
+    void *(*create)(int, int, int);
+  };
+  const Case cases[] = {{"blu_lusol", "lusol", "LUSOL_lu1fac", BLU_LUSOL_Create},
+                        {"umfpack", "umfpack", "umfpack_di_defaults", UMFPACK_Create}};
+  for (const Case &c : cases) {
+    const std::string library = c.library;
+    const std::string loading =
+        std::string("\nLoading shared library for factorization method ") + c.method + " . . . \n";
+    const std::string hints =
+        "  ** SOLVER ERROR **\n"
+        "  Cannot load the " + library + " library:\n"
+        "    make sure the " + library + " library can be located by doing one of the following:\n"
+        "    - including its directory in the system library directories (such as /usr/local/lib), "
+        "or\n"
+        "    - including its directory in the environment variable LD_LIBRARY_PATH, or\n"
+        "    - specifying its absolute filename using option factorization_library_name.\n\n";
+    const std::string missing = "/nonexistent/lib" + library + ".so";
+    EXPECT_EXIT(
+        {
+          basis_test::ErrorsToStderr();
+          basis_test::SetLibraryName("");
+          Output_SetLog(stderr);  // the loading line must not appear
+          c.create(3, 3, 3);
+        },
+        ::testing::ExitedWithCode(255),
+        ExactRegex("  ** SOLVER ERROR **\n  Cannot load the " + library +
+                   " library:\n"
+                   "    factorization_library_name option is set, but its value is empty.\n\n"))
+        << c.method;
+    EXPECT_EXIT(
+        {
+          basis_test::ErrorsToStderr();
+          Output_SetLog(stderr);
+          basis_test::SetLibraryName(missing.c_str());
+          c.create(3, 3, 3);
+        },
+        ::testing::ExitedWithCode(255),
+        ExactRegex(loading + "ERROR: Shared library " + missing + " could not be found.\n\n" +
+                   hints))
+        << c.method;
+    EXPECT_EXIT(
+        {
+          basis_test::ErrorsToStderr();
+          Output_SetLog(stderr);
+          basis_test::SetLibraryName(TOLMIR_LOADER_FIXTURE);
+          c.create(3, 3, 3);
+        },
+        ::testing::ExitedWithCode(255),
+        ExactRegex(loading + "ERROR: Procedure " + c.firstProcedure +
+                   " could not be found in DLL " + TOLMIR_LOADER_FIXTURE + ".\n\n" + hints))
+        << c.method;
+  }
 }
 
 }  // namespace

@@ -420,4 +420,72 @@ TEST(LusolReplace, TallFullColumnRankKeepsItsRank) {
   }
 }
 
+// Random small shapes (square, tall, wide), patterns with twin, zero and
+// tiny columns, both pivot types and tight storage, each followed by random
+// replacements (zero, copied and random columns, both forms of the new
+// column); the layout is checked after the factorization and after every
+// update, refactoring on the codes the LUSOL basis method refactors on.
+TEST(LusolReplace, RandomShapesAndUpdateSequences) {
+  for (uint32_t seed = 0; seed < 400; seed++) {
+    std::mt19937 gen(seed);
+    auto U = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(gen); };
+    auto I = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(gen); };
+    const int m = I(1, 30);
+    const int n = I(0, 3) == 0 ? m : I(1, 30);
+    const double density = U(0.05, 1.0);
+    Matrix A(m, n);
+    for (int j = 1; j <= n; j++)
+      for (int i = 1; i <= m; i++)
+        if (U(0, 1) < density) A.add(i, j, I(0, 5) == 0 ? (double)I(-2, 2) : U(-1, 1));
+    const int kind = I(0, 3);
+    if (kind == 1)
+      for (int j = 2; j <= n; j += I(2, 4)) A.cols[j - 1] = A.cols[j - 2];
+    if (kind == 2) A.cols[I(1, n) - 1].clear();
+    if (kind == 3)
+      for (auto &c : A.cols)
+        for (auto &e : c)
+          if (I(0, 9) == 0) e.second *= 1e-12;
+    const int pivotType = I(0, 1);
+    int lena = I(0, 2) == 0 ? A.nnz() + 2 * (m + n) + I(0, 40) : 10 * A.nnz() + 4 * (m + n) + 200;
+    std::unique_ptr<Factorization> F;
+    auto refactor = [&]() -> int {
+      int inform = LUSOL_INFORM_NOSTORAGE;
+      for (int t = 0; t < 20 && inform == LUSOL_INFORM_NOSTORAGE; t++) {
+        F.reset(new Factorization(m, n, lena, pivotType));
+        inform = F->factor(A);
+        if (inform == LUSOL_INFORM_NOSTORAGE)
+          lena = std::max(lena + lena / 3 + 10, F->lu(LUSOL_IP_MINLEN));
+      }
+      return inform;
+    };
+    const int inform = refactor();
+    ASSERT_TRUE(inform == 0 || inform == 1) << "seed " << seed << " inform " << inform;
+    ASSERT_EQ(lusol_test::CheckLayout(*F, A, 1e-8), "") << "seed " << seed;
+
+    const int updates = I(0, 30);
+    for (int u = 0; u < updates; u++) {
+      const int j = I(1, n);
+      std::vector<double> col(m, 0.0);
+      const int colKind = I(0, 3);
+      if (colKind == 1) {
+        const int k = I(1, n);
+        for (const auto &e : A.cols[k - 1]) col[e.first - 1] = e.second;
+      } else if (colKind >= 2) {
+        for (int i = 0; i < m; i++)
+          if (U(0, 1) < density) col[i] = U(-1, 1);
+      }
+      SetColumn(A, j, col);
+      const int code = F->replace(j, col, I(1, 2));
+      if (code == LUSOL_INFORM_UNSTABLE || code == LUSOL_INFORM_NOSTORAGE) {
+        const int again = refactor();
+        ASSERT_TRUE(again == 0 || again == 1) << "seed " << seed;
+      } else {
+        ASSERT_TRUE(code >= -1 && code <= 1) << "seed " << seed << " update " << u << " code "
+                                             << code;
+      }
+      ASSERT_EQ(lusol_test::CheckLayout(*F, A, 1e-7), "") << "seed " << seed << " update " << u;
+    }
+  }
+}
+
 }  // namespace

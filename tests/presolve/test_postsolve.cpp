@@ -15,6 +15,7 @@
 #include "core/workspace.h"
 #include "presolve/postsolve.h"
 #include "presolve/presolve.h"
+#include "presolve/presolve_fixture.h"
 #include "presolve/presolve_options.h"
 #include "presolve/presolve_state.h"
 #include "support/capture_output.h"
@@ -29,33 +30,10 @@ const double INF = 1e20;
 using lcp_oracle::BoxLcp;
 using lcp_oracle::LcpFixture;
 
-class PostsolveTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    options_ = Options_Create();
-    Options_Default(options_);
-    Presolve_SetRounds(nullptr);
-  }
-  void TearDown() override {
-    Presolve_SetRounds(nullptr);
-    Options_Default(options_);
-    Options_Destroy(options_);
-  }
-  Options *options_ = nullptr;
-};
+class PostsolveTest : public presolve_test::DefaultOptionsTest {};
 
-BoxLcp FourVariables() {
-  return BoxLcp(4,
-                {4, 1, 0, 1,  //
-                 1, 3, 1, 0,  //
-                 0, 1, 2, 0,  //
-                 1, 0, 0, 5},
-                {-1, 2, -3, 1}, {0, -INF, 0, -2}, {INF, INF, 1, INF});
-}
-
-std::vector<double> Values(const DenseVector *v) {
-  return std::vector<double>(DenseVector_Array(v), DenseVector_Array(v) + DenseVector_GetDimension(v));
-}
+using presolve_test::FourVariables;
+using presolve_test::Values;
 
 // The scripted round: each call is one group of reductions at the solution
 // `target` of the full problem, so that the reduced problem keeps it.

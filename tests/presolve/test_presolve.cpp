@@ -16,6 +16,7 @@
 #include "core/stack.h"
 #include "presolve/postsolve.h"
 #include "presolve/presolve.h"
+#include "presolve/presolve_fixture.h"
 #include "presolve/presolve_options.h"
 #include "presolve/presolve_state.h"
 #include "support/capture_output.h"
@@ -30,35 +31,10 @@ const double INF = 1e20;
 using lcp_oracle::BoxLcp;
 using lcp_oracle::LcpFixture;
 
-class PresolveTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    options_ = Options_Create();
-    Options_Default(options_);
-    Presolve_SetRounds(nullptr);
-  }
-  void TearDown() override {
-    Presolve_SetRounds(nullptr);
-    Options_Default(options_);
-    Options_Destroy(options_);
-  }
-  Options *options_ = nullptr;
-};
+class PresolveTest : public presolve_test::DefaultOptionsTest {};
 
-// A positive definite 4 x 4 problem with one bounded, one free, one boxed
-// variable and one with a lower bound only.
-BoxLcp FourVariables() {
-  return BoxLcp(4,
-                {4, 1, 0, 1,  //
-                 1, 3, 1, 0,  //
-                 0, 1, 2, 0,  //
-                 1, 0, 0, 5},
-                {-1, 2, -3, 1}, {0, -INF, 0, -2}, {INF, INF, 1, INF});
-}
-
-std::vector<double> Values(const DenseVector *v) {
-  return std::vector<double>(DenseVector_Array(v), DenseVector_Array(v) + DenseVector_GetDimension(v));
-}
+using presolve_test::FourVariables;
+using presolve_test::Values;
 
 DenseVector *MakeVector(const std::vector<double> &x) {
   DenseVector *v = DenseVector_Create(static_cast<int>(x.size()));
