@@ -3,8 +3,11 @@
 // random sparse matrices with n = 10^3, 10^4 and 10^5.  Reported per run:
 // seconds, and the fill (entries of L + U) as counters.
 //
-//   bench_lusol --benchmark_filter=Laplacian
+//   bench_lusol --benchmark_filter='n:10000$'
 //
+// Argument random:0 is the 5-point Laplacian of a square grid (n rounded to
+// a square), random:1 a random sparse matrix with a permuted dominant
+// diagonal and two random entries per column.
 // The replacement is timed alone (the kernel's update with L^-1 times the
 // new column already at hand, as the LUSOL basis method has it after its
 // solve); compare its time with the factorization of the same matrix.

@@ -157,6 +157,31 @@ void FitCapacities(LUSOL_Method *lu, int m, int n) {
   if (m > lu->maxM || n > lu->maxN) LUSOL_Size(lu, m, n, 0);
 }
 
+// Copies the entries of the basis columns into the kernels' coordinate
+// arrays (the storage already sized for them by LoadBasis).
+void CopyBasis(LUSOL_Method *lu, SparseMatrix *J, IDenseVector *basis) {
+  const int n = IDenseVector_GetDimension(basis);
+  const int *colStart = IDenseVector_Array(SparseMatrix_GetColArray(J)) - 1;
+  const int *colLen = IDenseVector_Array(SparseMatrix_GetLenArray(J)) - 1;
+  const int *rowIndex = IDenseVector_Array(SparseMatrix_GetRowArray(J)) - 1;
+  const double *value = DenseVector_Array(SparseMatrix_GetDataArray(J)) - 1;
+  const int *column = IDenseVector_Array(basis) - 1;
+  int *indc = lu->indc - 1;
+  int *indr = lu->indr - 1;
+  double *a = lu->a - 1;
+  int k = 0;
+  for (int j = 1; j <= n; ++j) {
+    const int c = column[j];
+    for (int l = colStart[c]; l <= colStart[c] + colLen[c] - 1; ++l) {
+      ++k;
+      indc[k] = rowIndex[l];
+      indr[k] = j;
+      a[k] = value[l];
+    }
+  }
+  lu->nelem = k;
+}
+
 // Sizes the factor storage for the basis and copies its entries into the
 // kernels' coordinate arrays.  Everything is checked before anything is
 // copied: capacities for m and n, basis columns inside J, entry count
@@ -164,11 +189,6 @@ void FitCapacities(LUSOL_Method *lu, int m, int n) {
 void LoadBasis(LUSOL_Method *lu, SparseMatrix *J, IDenseVector *basis) {
   const int m = SparseMatrix_GetRows(J);
   const int n = IDenseVector_GetDimension(basis);
-  const int *colStart = IDenseVector_Array(SparseMatrix_GetColArray(J)) - 1;
-  const int *colLen = IDenseVector_Array(SparseMatrix_GetLenArray(J)) - 1;
-  const int *rowIndex = IDenseVector_Array(SparseMatrix_GetRowArray(J)) - 1;
-  const double *value = DenseVector_Array(SparseMatrix_GetDataArray(J)) - 1;
-  const int *column = IDenseVector_Array(basis) - 1;
 
   const int64_t total = Basis_CountEntries(J, basis);
   FitCapacities(lu, m, n);
@@ -211,21 +231,7 @@ void LoadBasis(LUSOL_Method *lu, SparseMatrix *J, IDenseVector *basis) {
     AllocateFactors(lu);
   }
   if (total > static_cast<int64_t>(lu->lena)) Error("nnz > maxNNZ");
-
-  int *indc = lu->indc - 1;
-  int *indr = lu->indr - 1;
-  double *a = lu->a - 1;
-  int k = 0;
-  for (int j = 1; j <= n; ++j) {
-    const int c = column[j];
-    for (int l = colStart[c]; l <= colStart[c] + colLen[c] - 1; ++l) {
-      ++k;
-      indc[k] = rowIndex[l];
-      indr[k] = j;
-      a[k] = value[l];
-    }
-  }
-  lu->nelem = k;
+  CopyBasis(lu, J, basis);
 }
 
 // Column j is dependent when the kernels left w(j) <= 0.
@@ -256,6 +262,71 @@ void RunSolve(LUSOL_Method *lu, LUSOL_SolveKernel kernel, int mode, double *v, d
          lu->indr, lu->ip, lu->iq, lu->lenc, lu->lenr, lu->locc, lu->locr, &inform);
   if (inform == 1) Output_Printf(3, "Solve failed: residual: %e\n", Parmlu(lu, LUSOL_RP_RESID));
   if (inform != 0) Error("Factorization: SolveStatus: unknown status: %d\n", inform);
+}
+
+// Growth check.  The multiplier bounds (factorization_tolerance and
+// factorization_update_tolerance) limit each elimination step, not their
+// product: on grid-like bases (a 5-point Laplacian with a dense covering
+// column, as in obstacle problems) a bound of 10 accepts pivots of 1 against
+// a column maximum of 4, the multiplier ~3.73 of every step along a grid
+// line compounds, and U grows to 1e14 or more while the rank check and the
+// update's own stability test see nothing wrong; the solves are then
+// silently wrong.  So the growth itself is checked: a factorization whose
+// U is more than kGrowthLimit times larger than A is repeated on the same
+// basis with the tighter multiplier bounds of kTighterLtol1 (the option
+// values stay as they are), and an update that makes U more than
+// kGrowthLimit times larger than both the basis and the new column (and
+// larger than U after the factorization) is treated as unstable.
+const double kGrowthLimit = 1.0e5;
+const double kTighterLtol1[] = {2.0, 1.1};
+const int kTighterCount = 2;
+
+// U / A growth reported by the last factorization: parmlu(16) when the
+// kernel filled it, else Umax / Amax.
+double FactorGrowth(LUSOL_Method *lu) {
+  const double growth = Parmlu(lu, LUSOL_RP_GROWTH);
+  if (growth > 0.0) return growth;
+  return Parmlu(lu, LUSOL_RP_UMAX) / (Parmlu(lu, LUSOL_RP_AMAX) + 1.0e-20);
+}
+
+// The next multiplier bound to factor with after too much growth, or 0 when
+// none is tighter than the one just used.
+double NextLtol1(LUSOL_Method *lu) {
+  for (int t = 0; t < kTighterCount; ++t)
+    if (kTighterLtol1[t] < Parmlu(lu, LUSOL_RP_LTOL1)) return kTighterLtol1[t];
+  return 0.0;
+}
+
+// Largest magnitude in basis column c of J (1-based column of J).
+double ColumnMax(SparseMatrix *J, int c) {
+  const int *colStart = IDenseVector_Array(SparseMatrix_GetColArray(J)) - 1;
+  const int *colLen = IDenseVector_Array(SparseMatrix_GetLenArray(J)) - 1;
+  const double *value = DenseVector_Array(SparseMatrix_GetDataArray(J)) - 1;
+  double big = 0.0;
+  for (int l = colStart[c]; l <= colStart[c] + colLen[c] - 1; ++l) big = fmax(big, fabs(value[l]));
+  return big;
+}
+
+// Largest magnitude in the rows of U (row i at locr(i), lenr(i) elements).
+double UMax(LUSOL_Method *lu) {
+  const int *lenr = lu->lenr - 1;
+  const int *locr = lu->locr - 1;
+  const double *a = lu->a - 1;
+  double big = 0.0;
+  for (int i = 1; i <= lu->m; ++i)
+    for (int l = locr[i]; l <= locr[i] + lenr[i] - 1; ++l) big = fmax(big, fabs(a[l]));
+  return big;
+}
+
+// 1 when the update that just put basis column `position` into the factors
+// let U grow far beyond the basis entries, the entering column and U after
+// the factorization (Amax and Umax in parmlu(10), parmlu(12) are those of
+// the last factorization; the updates leave them alone).
+int UpdateGrew(LUSOL_Method *lu, SparseMatrix *J, IDenseVector *basis, int position) {
+  const int column = IDenseVector_Array(basis)[position - 1];
+  const double scale = fmax(Parmlu(lu, LUSOL_RP_AMAX), ColumnMax(J, column));
+  const double limit = fmax(kGrowthLimit * scale, Parmlu(lu, LUSOL_RP_UMAX));
+  return UMax(lu) > limit;
 }
 
 }  // namespace
@@ -345,22 +416,36 @@ int LUSOL_FactorWith(LUSOL_Method *lu, SparseMatrix *J, IDenseVector *basis,
   lu->attempts = 0;
   lu->nelem = 0;
   int status;
-  do {
-    LoadBasis(lu, J, basis);
+  // A retry after too much growth reloads the entries into the storage
+  // that was large enough; a retry for storage sizes it anew.
+  int sized = 0;
+  for (;;) {
+    if (sized)
+      CopyBasis(lu, J, basis);
+    else
+      LoadBasis(lu, J, basis);
     int inform = 0;
     kernel(&lu->m, &lu->n, &lu->nelem, &lu->lena, lu->luparm, lu->parmlu, lu->a, lu->indc,
            lu->indr, lu->ip, lu->iq, lu->lenc, lu->lenr, lu->locc, lu->locr, lu->iploc,
            lu->iqloc, lu->ipinv, lu->iqinv, lu->w, &inform);
     status = MapStatus(inform);
-    if (status == STATUS_SINGULAR) {
-      int mode = BasisOptions[OPT_OUTPUT_FACTORIZATION_SINGULARITIES].boolValue ? 3 : 2;
-      Output_Printf(mode, "Factorization: number of singularities %d(%d)\n",
-                    Luparm(lu, LUSOL_IP_NSING), lu->m);
-    }
     lu->attempts += 1;
     lu->updates = 0;
     lu->compressions = Luparm(lu, LUSOL_IP_NCP);
-  } while (status == STATUS_STORAGE);
+    if (status == STATUS_STORAGE) {
+      sized = 0;
+      continue;
+    }
+    const double tighter = NextLtol1(lu);
+    if (!(FactorGrowth(lu) > kGrowthLimit) || tighter == 0.0) break;
+    Parmlu(lu, LUSOL_RP_LTOL1) = tighter;
+    sized = 1;
+  }
+  if (status == STATUS_SINGULAR) {
+    int mode = BasisOptions[OPT_OUTPUT_FACTORIZATION_SINGULARITIES].boolValue ? 3 : 2;
+    Output_Printf(mode, "Factorization: number of singularities %d(%d)\n",
+                  Luparm(lu, LUSOL_IP_NSING), lu->m);
+  }
   return status;
 }
 
@@ -386,11 +471,12 @@ int LUSOL_Replace(void *object, SparseMatrix *J, IDenseVector *basis, int positi
              lu->parmlu, lu->a, lu->indc, lu->indr, lu->ip, lu->iq, lu->lenc, lu->lenr,
              lu->locc, lu->locr, &inform, &diag, &vnorm);
       Parmlu(lu, LUSOL_RP_DUMIN) = fmin(Parmlu(lu, LUSOL_RP_DUMIN), fabs(diag));
-      if (MapStatus(inform) == STATUS_OK) {
+      if (MapStatus(inform) == STATUS_OK && !UpdateGrew(lu, J, basis, position)) {
         lu->updates += 1;
         return BASIS_UPDATED;
       }
-      // A rank change, an unstable update or lack of storage: refactor.
+      // A rank change, an unstable update (the kernel's test or the growth
+      // check above) or lack of storage: refactor.
       // The storage-exhausted update may leave locc dirty.
       memset(lu->locc, 0, sizeof(int) * static_cast<size_t>(lu->maxN));
     }

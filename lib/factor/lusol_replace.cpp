@@ -407,7 +407,8 @@ extern "C" void lu8rpc(int *mode1_, int *mode2_, int *m_, int *n_, int *jrep_, d
         lu7for(m_, n_, &k1, &k2, lena_, luparm_, parmlu_, &lenL, &lenU, &lrow,
                a_, indc_, indr_, ip_, iq_, lenr_, locc_, locr_, &inform, &diag);
         if (inform == LUSOL_INFORM_NOSTORAGE) goto finish;
-        if (inform != 0 || fabs(diag) <= Utol1) {
+        const bool swapLast = inform != 0 || fabs(diag) <= Utol1;
+        if (swapLast) {
           // No usable diagonal there: the two last positions change
           // places, the new row (element in jrep only) becomes the pivot of
           // position nrank - 1 and the old row the last one, swept against
@@ -424,6 +425,7 @@ extern "C" void lu8rpc(int *mode1_, int *mode2_, int *m_, int *n_, int *jrep_, d
           if (inform == LUSOL_INFORM_NOSTORAGE) goto finish;
         }
         // The new diagonal of column jrep against the new column.
+        int jsing = 0;
         {
           int kj = 0;
           for (int k = nrank - 1; k <= nrank; k++)
@@ -435,8 +437,11 @@ extern "C" void lu8rpc(int *mode1_, int *mode2_, int *m_, int *n_, int *jrep_, d
             inform = LUSOL_INFORM_UNSTABLE;
             goto finish;
           }
+          // When the new row stands last, a diagonal negligible against the
+          // new column makes the rank fall there, as in a plain update.
+          if (!swapLast && fabs(dj) <= Utol2 * vnorm) jsing = jrep;
         }
-        int jsing = 0, rinform = 0;
+        int rinform = 0;
         lu7rnk(m_, n_, &jsing, lena_, luparm_, parmlu_, &lenL, &lenU, &lrow, &nrank, a_, indc_,
                indr_, ip_, iq_, lenr_, locc_, locr_, &rinform, &diag);
         goto rank;

@@ -553,3 +553,126 @@ TEST(LusolMethodDeathTest, HugeElbowRoomIsClampedToTheLargestBlock) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace basis_test;
+
+// Bases of the obstacle LCP on a k x k grid: J = [I | M | d], M the 5-point
+// Laplacian (4 on the diagonal, -1 for each neighbour) and d the dense
+// covering column of ones.  A basis with M's columns on the grid's boundary
+// ring and d in the last position lets elimination with the default
+// multiplier bounds grow element by element along the grid lines; the
+// solves are checked against residuals computed here.
+struct GridLcp {
+  explicit GridLcp(int k) : k(k), n(k * k), J(n, Columns(k)) {}
+  static std::vector<Column> Columns(int k) {
+    const int n = k * k;
+    std::vector<Column> cols;
+    for (int i = 1; i <= n; ++i) cols.push_back({{i, 1.0}});
+    for (int y = 0; y < k; ++y)
+      for (int x = 0; x < k; ++x) {
+        const int c = y * k + x + 1;
+        Column col;
+        if (y > 0) col.push_back({c - k, -1.0});
+        if (x > 0) col.push_back({c - 1, -1.0});
+        col.push_back({c, 4.0});
+        if (x < k - 1) col.push_back({c + 1, -1.0});
+        if (y < k - 1) col.push_back({c + k, -1.0});
+        cols.push_back(col);
+      }
+    Column ones;
+    for (int i = 1; i <= n; ++i) ones.push_back({i, 1.0});
+    cols.push_back(ones);
+    return cols;
+  }
+  int UnitColumn(int point) const { return point; }
+  int LaplacianColumn(int point) const { return n + point; }
+  int CoveringColumn() const { return 2 * n + 1; }
+  bool OnRing(int point) const {
+    const int x = (point - 1) % k, y = (point - 1) / k;
+    return x == 0 || y == 0 || x == k - 1 || y == k - 1;
+  }
+  // ||B x - b||inf / (||B||inf ||x||inf + ||b||inf) for B = J(:, basis).
+  double Residual(const std::vector<int> &basis, const std::vector<double> &x,
+                  const std::vector<double> &b) const {
+    std::vector<double> r = b, rowSum(n, 0.0);
+    for (int p = 0; p < n; ++p)
+      for (const auto &e : J.columns()[basis[p] - 1]) {
+        r[e.first - 1] -= e.second * x[p];
+        rowSum[e.first - 1] += std::fabs(e.second);
+      }
+    double rn = 0, bn = 0, xn = 0, Bn = 0;
+    for (int i = 0; i < n; ++i) {
+      rn = std::max(rn, std::fabs(r[i]));
+      bn = std::max(bn, std::fabs(b[i]));
+      xn = std::max(xn, std::fabs(x[i]));
+      Bn = std::max(Bn, rowSum[i]);
+    }
+    return rn / (Bn * xn + bn);
+  }
+  int k, n;
+  Matrix J;
+};
+
+// Solves B x = b for a random b through the handle and returns the residual.
+double SolveResidual(Basis *handle, const GridLcp &lcp, BasisList &basis, std::mt19937 &rng) {
+  Vector b(RandomVector(lcp.n, rng)), x(lcp.n);
+  Basis_Solve(handle, x.get(), b.get());
+  return lcp.Residual(basis.values(), x.values(), b.values());
+}
+
+class LusolGrowth : public LusolMethod {};
+
+TEST_F(LusolGrowth, FactorizationOfARingBasisSolvesAccurately) {
+  GridLcp lcp(60);
+  std::vector<int> cols;
+  for (int p = 1; p <= lcp.n; ++p)
+    cols.push_back(lcp.OnRing(p) ? lcp.LaplacianColumn(p) : lcp.UnitColumn(p));
+  cols[lcp.n - 1] = lcp.CoveringColumn();
+  BasisList basis(cols);
+  Basis *handle = Basis_Create(lcp.n, lcp.n, 8 * lcp.n);
+  ASSERT_EQ(Basis_Factor(handle, lcp.J.get(), basis.get()), BASIS_FACTORED);
+  std::mt19937 rng(5);
+  for (int t = 0; t < 3; ++t) EXPECT_LT(SolveResidual(handle, lcp, basis, rng), 1e-10);
+  // The option values are those the user set.
+  EXPECT_EQ(BasisOptions[OPT_FACTORIZATION_TOLERANCE].doubleValue, 0.1);
+  Basis_Destroy(handle);
+}
+
+// The ring enters the basis one column at a time, along the grid lines, as
+// Lemke's pivots bring it in; every solve after every replacement is
+// checked.
+TEST_F(LusolGrowth, ReplacementsAlongTheRingSolveAccurately) {
+  GridLcp lcp(60);
+  std::vector<int> cols;
+  for (int p = 1; p <= lcp.n; ++p) cols.push_back(lcp.UnitColumn(p));
+  cols[lcp.n - 1] = lcp.CoveringColumn();
+  BasisList basis(cols);
+  Basis *handle = Basis_Create(lcp.n, lcp.n, 8 * lcp.n);
+  ASSERT_EQ(Basis_Factor(handle, lcp.J.get(), basis.get()), BASIS_FACTORED);
+  std::vector<int> order;
+  const int k = lcp.k;
+  for (int x = 0; x < k; ++x) order.push_back(x + 1);                        // bottom
+  for (int y = 1; y < k; ++y) order.push_back(y * k + k);                    // right
+  for (int x = k - 2; x >= 0; --x) order.push_back((k - 1) * k + x + 1);     // top
+  for (int y = k - 2; y >= 1; --y) order.push_back(y * k + 1);               // left
+  std::mt19937 rng(9);
+  double worst = 0.0;
+  int updated = 0;
+  for (int p : order) {
+    if (p == lcp.n) continue;
+    basis[p] = lcp.LaplacianColumn(p);
+    Vector entering(lcp.J.dense(basis[p])), x(lcp.n);
+    Basis_Solve(handle, x.get(), entering.get());
+    const int status = Basis_Replace(handle, lcp.J.get(), basis.get(), p);
+    ASSERT_TRUE(status == BASIS_UPDATED || status == BASIS_REFACTORED) << status;
+    updated += status == BASIS_UPDATED;
+    worst = std::max(worst, SolveResidual(handle, lcp, basis, rng));
+  }
+  EXPECT_LT(worst, 1e-10);
+  EXPECT_GT(updated, 0);
+  Basis_Destroy(handle);
+}
+
+}  // namespace

@@ -311,15 +311,14 @@ TEST(LusolFactorErrors, TooLittleStorageThenSuccessAfterGrowing) {
   EXPECT_GT(F.lu(LUSOL_IP_NCP), 0) << "compressions were tried first";
 
   // Grow as recommended (with room to spare) and factor the reloaded input.
-  int attempts = 0;
+  int recommended = minlen;
   int inform = LUSOL_INFORM_NOSTORAGE;
   std::unique_ptr<Factorization> G;
-  while (inform == LUSOL_INFORM_NOSTORAGE && attempts < 10) {
-    lena = std::max(lena + lena / 2, F.lu(LUSOL_IP_MINLEN) * 3 / 2);
+  for (int attempt = 0; attempt < 10 && inform == LUSOL_INFORM_NOSTORAGE; attempt++) {
+    lena = std::max(lena + lena / 2, recommended + recommended / 2);
     G.reset(new Factorization(A.m, A.n, lena));
     inform = G->factor(A);
-    F.lu(LUSOL_IP_MINLEN) = G->lu(LUSOL_IP_MINLEN);
-    attempts++;
+    recommended = G->lu(LUSOL_IP_MINLEN);
   }
   ASSERT_EQ(inform, 0);
   EXPECT_EQ(lusol_test::CheckLayout(*G, A), "");
@@ -402,6 +401,57 @@ TEST(LusolPivotRules, TriangularPhaseThresholds) {
   Factorization unit(2, 2, 100, 1);
   ASSERT_EQ(unit.factorTriplets(rows, cols, {-1.0, 100.0, 500.0}), 0);
   EXPECT_EQ(unit.iq[0], 1);
+}
+
+// Random patterns of all shapes and densities, with twin, zero and tiny
+// columns, factored with either pivot type in storage that may first be too
+// small: every factorization that succeeds matches A.  (With complete
+// pivoting, seed 100709 once led the threshold to follow a stale value in a
+// column that the step had emptied, so that no pivot passed and the rows
+// left over were taken into U.)
+TEST(LusolFactorRandom, PatternsShapesAndStorage) {
+  std::vector<uint32_t> seeds;
+  for (uint32_t s = 100700; s < 100720; s++) seeds.push_back(s);
+  for (uint32_t s = 0; s < 60; s++) seeds.push_back(s);
+  for (uint32_t seed : seeds) {
+    std::mt19937 g(seed);
+    auto U = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(g); };
+    auto I = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(g); };
+    const int m = I(1, 120);
+    int n = I(1, 120);
+    if (I(0, 3) == 0) n = m;
+    const double density = U(0.02, 1.0);
+    Matrix A(m, n);
+    for (int j = 1; j <= n; j++)
+      for (int i = 1; i <= m; i++)
+        if (U(0, 1) < density) A.add(i, j, I(0, 5) == 0 ? (double)I(-2, 2) : U(-1, 1));
+    const int kind = I(0, 4);
+    if (kind == 1 && n > 1)
+      for (int j = 2; j <= n; j += I(2, 4)) A.cols[j - 1] = A.cols[j - 2];
+    if (kind == 2) A.cols[I(1, n) - 1].clear();
+    if (kind == 3)
+      for (auto &c : A.cols)
+        for (auto &e : c)
+          if (I(0, 9) == 0) e.second *= 1e-12;
+    const int pivotType = I(0, 1);
+    int lena = I(0, 2) == 0 ? A.nnz() + 2 * (m + n) + I(0, 50) : 10 * A.nnz() + 4 * (m + n) + 200;
+    std::unique_ptr<Factorization> F;
+    int inform = LUSOL_INFORM_NOSTORAGE;
+    for (int t = 0; t < 20 && inform == LUSOL_INFORM_NOSTORAGE; t++) {
+      F.reset(new Factorization(m, n, lena, pivotType));
+      if (I(0, 5) == 0) {
+        F->pa(LUSOL_RP_DENS2) = U(0.05, 0.6);
+        F->pa(LUSOL_RP_DENS1) = U(0.0, 0.6);
+      }
+      if (I(0, 5) == 0) F->lu(LUSOL_IP_MAXCOL) = I(1, 8);
+      inform = F->factor(A);
+      if (inform == LUSOL_INFORM_NOSTORAGE)
+        lena = std::max(lena + lena / 3 + 10, F->lu(LUSOL_IP_MINLEN));
+    }
+    ASSERT_TRUE(inform == 0 || inform == 1) << "seed " << seed << " inform " << inform;
+    ASSERT_EQ(lusol_test::CheckLayout(*F, A, 1e-8), "") << "seed " << seed;
+    ASSERT_EQ(lusol_test::CountDependent(*F), F->lu(LUSOL_IP_NSING)) << "seed " << seed;
+  }
 }
 
 }  // namespace

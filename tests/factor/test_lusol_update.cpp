@@ -389,8 +389,8 @@ TEST(LusolReplace, UnstableUpdate) {
   Factorization F(n, n, 8000);
   ASSERT_EQ(F.factor(A), 0);
   F.pa(LUSOL_RP_UTOL2) = 1e6;
-  // Find a column that sits before the last row its new column reaches, so
-  // that the forward sweep runs.
+  // Column iq(1) stands before the last row its new (full) column reaches,
+  // so the forward sweep runs.
   std::vector<double> col(n, 1.0);
   const int jrep = F.iq[0];
   SetColumn(A, jrep, col);
