@@ -276,7 +276,9 @@ void RunSolve(LUSOL_Method *lu, LUSOL_SolveKernel kernel, int mode, double *v, d
 // basis with the tighter multiplier bounds of kTighterLtol1 (the option
 // values stay as they are), and an update that makes U more than
 // kGrowthLimit times larger than both the basis and the new column (and
-// larger than U after the factorization) is treated as unstable.
+// larger than U after the factorization) is treated as unstable.  The
+// limit is the growth the solves can bear: it scales the rounding error of
+// the factors, so 1e5 keeps relative residuals near 1e-11.
 const double kGrowthLimit = 1.0e5;
 const double kTighterLtol1[] = {2.0, 1.1};
 const int kTighterCount = 2;

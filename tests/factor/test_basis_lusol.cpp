@@ -560,10 +560,12 @@ using namespace basis_test;
 
 // Bases of the obstacle LCP on a k x k grid: J = [I | M | d], M the 5-point
 // Laplacian (4 on the diagonal, -1 for each neighbour) and d the dense
-// covering column of ones.  A basis with M's columns on the grid's boundary
-// ring and d in the last position lets elimination with the default
-// multiplier bounds grow element by element along the grid lines; the
-// solves are checked against residuals computed here.
+// covering column of ones.  Lemke's pivots on it bring in d at the corner
+// point's position and then M's columns of the boundary ring in the order of
+// Path: the column of point path[t] goes to the position of point
+// path[t + 1], whose unit column leaves.  Such bases let elimination with
+// the default multiplier bounds grow element by element along the grid
+// lines; the solves are checked against residuals computed here.
 struct GridLcp {
   explicit GridLcp(int k) : k(k), n(k * k), J(n, Columns(k)) {}
   static std::vector<Column> Columns(int k) {
@@ -592,6 +594,35 @@ struct GridLcp {
   bool OnRing(int point) const {
     const int x = (point - 1) % k, y = (point - 1) / k;
     return x == 0 || y == 0 || x == k - 1 || y == k - 1;
+  }
+  // The ring points (1-based), from the corner (k-1, k-1) inwards from all
+  // four corners at once, d = 0 .. k/2 - 1 steps along the edges, with the
+  // four points diagonally inside the corners half-way.
+  std::vector<int> Path() const {
+    std::vector<int> path;
+    std::vector<bool> seen(n + 1, false);
+    auto add = [&](int x, int y) {
+      const int point = y * k + x + 1;
+      if (!seen[point]) path.push_back(point);
+      seen[point] = true;
+    };
+    add(k - 1, k - 1);
+    for (int d = 0; d < k / 2; ++d) {
+      const int e = k - 1 - d;
+      add(d, 0), add(0, d), add(e, 0), add(k - 1, d);
+      add(0, e), add(d, k - 1), add(k - 1, e), add(e, k - 1);
+      if (d == k / 4) add(k - 2, k - 2), add(1, 1), add(k - 2, 1), add(1, k - 2);
+    }
+    return path;
+  }
+  // The basis after `pivots` of those pivots.
+  std::vector<int> BasisAfter(int pivots) const {
+    std::vector<int> cols;
+    for (int p = 1; p <= n; ++p) cols.push_back(UnitColumn(p));
+    const std::vector<int> path = Path();
+    cols[path[0] - 1] = CoveringColumn();
+    for (int t = 0; t < pivots; ++t) cols[path[t + 1] - 1] = LaplacianColumn(path[t]);
+    return cols;
   }
   // ||B x - b||inf / (||B||inf ||x||inf + ||b||inf) for B = J(:, basis).
   double Residual(const std::vector<int> &basis, const std::vector<double> &x,
@@ -625,12 +656,8 @@ double SolveResidual(Basis *handle, const GridLcp &lcp, BasisList &basis, std::m
 class LusolGrowth : public LusolMethod {};
 
 TEST_F(LusolGrowth, FactorizationOfARingBasisSolvesAccurately) {
-  GridLcp lcp(60);
-  std::vector<int> cols;
-  for (int p = 1; p <= lcp.n; ++p)
-    cols.push_back(lcp.OnRing(p) ? lcp.LaplacianColumn(p) : lcp.UnitColumn(p));
-  cols[lcp.n - 1] = lcp.CoveringColumn();
-  BasisList basis(cols);
+  GridLcp lcp(50);
+  BasisList basis(lcp.BasisAfter(static_cast<int>(lcp.Path().size()) - 1));
   Basis *handle = Basis_Create(lcp.n, lcp.n, 8 * lcp.n);
   ASSERT_EQ(Basis_Factor(handle, lcp.J.get(), basis.get()), BASIS_FACTORED);
   std::mt19937 rng(5);
@@ -640,32 +667,23 @@ TEST_F(LusolGrowth, FactorizationOfARingBasisSolvesAccurately) {
   Basis_Destroy(handle);
 }
 
-// The ring enters the basis one column at a time, along the grid lines, as
-// Lemke's pivots bring it in; every solve after every replacement is
-// checked.
+// The ring enters one column at a time, as Lemke's pivots bring it in; every
+// solve after every replacement is checked.
 TEST_F(LusolGrowth, ReplacementsAlongTheRingSolveAccurately) {
-  GridLcp lcp(60);
-  std::vector<int> cols;
-  for (int p = 1; p <= lcp.n; ++p) cols.push_back(lcp.UnitColumn(p));
-  cols[lcp.n - 1] = lcp.CoveringColumn();
-  BasisList basis(cols);
+  GridLcp lcp(50);
+  BasisList basis(lcp.BasisAfter(0));
   Basis *handle = Basis_Create(lcp.n, lcp.n, 8 * lcp.n);
   ASSERT_EQ(Basis_Factor(handle, lcp.J.get(), basis.get()), BASIS_FACTORED);
-  std::vector<int> order;
-  const int k = lcp.k;
-  for (int x = 0; x < k; ++x) order.push_back(x + 1);                        // bottom
-  for (int y = 1; y < k; ++y) order.push_back(y * k + k);                    // right
-  for (int x = k - 2; x >= 0; --x) order.push_back((k - 1) * k + x + 1);     // top
-  for (int y = k - 2; y >= 1; --y) order.push_back(y * k + 1);               // left
+  const std::vector<int> path = lcp.Path();
   std::mt19937 rng(9);
   double worst = 0.0;
   int updated = 0;
-  for (int p : order) {
-    if (p == lcp.n) continue;
-    basis[p] = lcp.LaplacianColumn(p);
-    Vector entering(lcp.J.dense(basis[p])), x(lcp.n);
+  for (size_t t = 0; t + 1 < path.size(); ++t) {
+    const int position = path[t + 1];
+    basis[position] = lcp.LaplacianColumn(path[t]);
+    Vector entering(lcp.J.dense(basis[position])), x(lcp.n);
     Basis_Solve(handle, x.get(), entering.get());
-    const int status = Basis_Replace(handle, lcp.J.get(), basis.get(), p);
+    const int status = Basis_Replace(handle, lcp.J.get(), basis.get(), position);
     ASSERT_TRUE(status == BASIS_UPDATED || status == BASIS_REFACTORED) << status;
     updated += status == BASIS_UPDATED;
     worst = std::max(worst, SolveResidual(handle, lcp, basis, rng));
