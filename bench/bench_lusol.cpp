@@ -7,7 +7,20 @@
 //
 // Argument random:0 is the 5-point Laplacian of a square grid (n rounded to
 // a square), random:1 a random sparse matrix with a permuted dominant
-// diagonal and two random entries per column.
+// diagonal and two random entries per column, random:2 the Laplacian with
+// a dense last column (0.5 added in every row, like the covering column of
+// an early Lemke basis; the Laplacian is an M-matrix, so the matrix stays
+// nonsingular), random:3 an early Lemke basis: slack columns (a permuted
+// identity) with a dense covering column in place of column n / 2.
+//
+// The BM_Umfpack_* benchmarks run the umfpack basis method on the same
+// matrices through the Basis_* layer (chosen with factorization_method, as
+// a user chooses it; the library is loaded at run time and the benchmarks
+// are skipped when it cannot be).  Their replacement swaps a column for
+// its perturbed copy and back; the method's own update limit decides when
+// it refactors (counted as "refactors").  fill(L+U) is UMFPACK's count of
+// the entries of L and U without the unit diagonal of L, comparable with
+// lenL + lenU of the kernels.
 // The replacement is timed alone (the kernel's update with L^-1 times the
 // new column already at hand, as the LUSOL basis method has it after its
 // solve); compare its time with the factorization of the same matrix.
@@ -21,6 +34,13 @@
 #include <utility>
 #include <vector>
 
+#include "tolmir_basis.h"
+#include "tolmir_options.h"
+#include "core/dense_vector.h"
+#include "core/idense_vector.h"
+#include "core/sparse_matrix.h"
+#include "factor/basis.h"
+#include "factor/basis_umfpack.h"
 #include "factor/lusol.h"
 
 namespace {
@@ -49,6 +69,39 @@ Matrix Laplacian(int k) {
       c.push_back({j, 4.0});
       if (x < k - 1) c.push_back({j + 1, -1.0});
       if (y < k - 1) c.push_back({j + k, -1.0});
+    }
+  }
+  return A;
+}
+
+// The Laplacian with 0.5 added to every row of its last column.
+Matrix LaplacianDenseColumn(int k) {
+  Matrix A = Laplacian(k);
+  auto &c = A.cols[A.n - 1];
+  std::vector<double> col(A.n, 0.5);
+  for (const auto &e : c) col[e.first - 1] += e.second;
+  c.clear();
+  for (int i = 1; i <= A.n; i++) c.push_back({i, col[i - 1]});
+  return A;
+}
+
+// Slack columns of a permuted identity and a covering column (an element
+// in every row, values in [0.5, 1.5]) as column n / 2.
+Matrix SlacksWithCoveringColumn(int n, uint32_t seed) {
+  std::mt19937 gen(seed);
+  std::uniform_real_distribution<double> u(0.5, 1.5);
+  std::vector<int> p(n);
+  for (int i = 0; i < n; i++) p[i] = i + 1;
+  std::shuffle(p.begin(), p.end(), gen);
+  Matrix A;
+  A.n = n;
+  A.cols.resize(n);
+  const int cover = n / 2;
+  for (int j = 1; j <= n; j++) {
+    if (j == cover) {
+      for (int i = 1; i <= n; i++) A.cols[j - 1].push_back({i, u(gen)});
+    } else {
+      A.cols[j - 1].push_back({p[j - 1], 1.0});
     }
   }
   return A;
@@ -162,7 +215,15 @@ bool FactorGrowing(Factors &F, const Matrix &A) {
   return false;
 }
 
-enum Kind { kLaplacian = 0, kRandom = 1 };
+enum Kind { kLaplacian = 0, kRandom = 1, kLaplacianDenseColumn = 2, kSlacksCovering = 3 };
+
+Matrix MakeMatrix(int kind, int n) {
+  const int k = (int)std::lround(std::sqrt((double)n));
+  if (kind == kLaplacian) return Laplacian(k);
+  if (kind == kLaplacianDenseColumn) return LaplacianDenseColumn(k);
+  if (kind == kSlacksCovering) return SlacksWithCoveringColumn(n, 11);
+  return RandomSparse(n, 2, 2024);
+}
 
 // One test matrix with its factors (factored once, with enough storage).
 struct Problem {
@@ -176,8 +237,7 @@ Problem &TestProblem(int kind, int n) {
   auto &slot = cache[{kind, n}];
   if (!slot) {
     slot.reset(new Problem);
-    slot->A = kind == kLaplacian ? Laplacian((int)std::lround(std::sqrt((double)n)))
-                                 : RandomSparse(n, 2, 2024);
+    slot->A = MakeMatrix(kind, n);
     slot->ok = FactorGrowing(slot->F, slot->A);
   }
   return *slot;
@@ -282,9 +342,177 @@ void BM_Replace(benchmark::State &state) {
   state.counters["restarts"] = (double)restarts;
 }
 
+// ---------------------------------------------------------------------------
+// The umfpack basis method on the same matrices, through the Basis_* layer.
+// J = [A, A~] with A~(:, j) = A(:, j) plus 0.01 in one random row; the basis
+// starts as 1..n (B = A).
+// ---------------------------------------------------------------------------
+struct BasisProblem {
+  Matrix A;
+  SparseMatrix *J = nullptr;
+  IDenseVector *basis = nullptr;
+  DenseVector *x = nullptr, *rhs = nullptr;
+  Options *options = nullptr;
+  Basis *handle = nullptr;
+  bool ok = false;
+  const char *why = "";
+};
+
+// Installs the umfpack method the way a user selects it.
+bool SelectUmfpack(Options **options) {
+  *options = Options_Create();
+  Options_Default(*options);
+  return Options_Set(*options, "factorization_method umfpack") == 0;
+}
+
+BasisProblem &UmfpackProblem(int kind, int n) {
+  static std::map<std::pair<int, int>, std::unique_ptr<BasisProblem>> cache;
+  auto &slot = cache[{kind, n}];
+  if (slot) return *slot;
+  slot.reset(new BasisProblem);
+  BasisProblem &P = *slot;
+  P.A = MakeMatrix(kind, n);
+  const Matrix &A = P.A;
+  const int size = A.n;
+  std::mt19937 gen(7);
+  std::uniform_int_distribution<int> pick(1, size);
+  std::vector<std::vector<std::pair<int, double>>> cols(A.cols);
+  for (int j = 1; j <= size; j++) {
+    std::vector<std::pair<int, double>> c = A.cols[j - 1];
+    const int i = pick(gen);
+    bool present = false;
+    for (auto &e : c)
+      if (e.first == i) {
+        e.second += 0.01;
+        present = true;
+      }
+    if (!present) c.push_back({i, 0.01});
+    std::sort(c.begin(), c.end());
+    cols.push_back(c);
+  }
+  long nnz = 0;
+  for (const auto &c : cols) nnz += (long)c.size();
+  P.J = SparseMatrix_Create(size, 2 * size, (int)nnz);
+  int pos = 0;
+  for (int c = 0; c < 2 * size; c++) {
+    IDenseVector_Array(P.J->col)[c] = pos + 1;
+    IDenseVector_Array(P.J->len)[c] = (int)cols[c].size();
+    for (const auto &e : cols[c]) {
+      IDenseVector_Array(P.J->row)[pos] = e.first;
+      DenseVector_Array(P.J->data)[pos] = e.second;
+      pos++;
+    }
+  }
+  SparseMatrix_SetRows(P.J, size);
+  SparseMatrix_SetCols(P.J, 2 * size);
+  SparseMatrix_SetNonzeros(P.J, pos);
+  P.basis = IDenseVector_Create(size);
+  P.x = DenseVector_Create(size);
+  P.rhs = DenseVector_Create(size);
+  if (!SelectUmfpack(&P.options)) {
+    P.why = "factorization_method umfpack rejected";
+    return P;
+  }
+  P.handle = Basis_Create(size, size, (int)A.nnz());
+  P.ok = true;
+  return P;
+}
+
+// The basis 1..n, factored; false when the method calls it singular.
+bool FactorStart(BasisProblem &P) {
+  const int n = P.A.n;
+  for (int j = 1; j <= n; j++) IDenseVector_Array(P.basis)[j - 1] = j;
+  IDenseVector_SetDimension(P.basis, n);
+  return Basis_Factor(P.handle, P.J, P.basis) == BASIS_FACTORED;
+}
+
+// Entries of L and U after the last UMFPACK factorization (Info entries
+// UMFPACK_LNZ = 43 and UMFPACK_UNZ = 44 count both diagonals).
+double UmfpackFill(const BasisProblem &P) {
+  const UMFPACK_Method *method = (const UMFPACK_Method *)P.handle->object;
+  return method->Info[43] + method->Info[44] - P.A.n;
+}
+
+void SetUmfpackCounters(benchmark::State &state, const BasisProblem &P) {
+  state.counters["n"] = P.A.n;
+  state.counters["nnz(A)"] = (double)P.A.nnz();
+  state.counters["fill(L+U)"] = UmfpackFill(P);
+}
+
+BasisProblem *UmfpackOrSkip(benchmark::State &state) {
+  BasisProblem &P = UmfpackProblem((int)state.range(0), (int)state.range(1));
+  if (!P.ok) {
+    state.SkipWithError(P.why);
+    return nullptr;
+  }
+  if (!FactorStart(P)) {
+    state.SkipWithError("umfpack factorization failed");
+    return nullptr;
+  }
+  return &P;
+}
+
+void BM_Umfpack_Factor(benchmark::State &state) {
+  BasisProblem *P = UmfpackOrSkip(state);
+  if (P == nullptr) return;
+  for (auto _ : state) {
+    const int status = Basis_Factor(P->handle, P->J, P->basis);
+    benchmark::DoNotOptimize(status);
+  }
+  SetUmfpackCounters(state, *P);
+}
+
+void BM_Umfpack_Solve(benchmark::State &state) {
+  BasisProblem *P = UmfpackOrSkip(state);
+  if (P == nullptr) return;
+  const int n = P->A.n;
+  for (int i = 0; i < n; i++) DenseVector_Array(P->rhs)[i] = std::sin(1.0 + i);
+  DenseVector_SetDimension(P->rhs, n);
+  for (auto _ : state) {
+    Basis_Solve(P->handle, P->x, P->rhs);
+    benchmark::DoNotOptimize(DenseVector_Array(P->x));
+  }
+  SetUmfpackCounters(state, *P);
+}
+
+// One replacement: position j takes the perturbed copy of its column (or
+// the original back), after the solve with the entering column (outside
+// the timing, as in BM_Replace).
+void BM_Umfpack_Replace(benchmark::State &state) {
+  BasisProblem *P = UmfpackOrSkip(state);
+  if (P == nullptr) return;
+  const int n = P->A.n;
+  std::mt19937 gen(7);
+  std::uniform_int_distribution<int> pick(1, n);
+  long refactors = 0, singular = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const int position = pick(gen);
+    int *basis = IDenseVector_Array(P->basis);
+    const int entering = basis[position - 1] > n ? position : position + n;
+    SparseMatrix_Col(P->rhs, P->J, entering, nullptr);
+    Basis_Solve(P->handle, P->x, P->rhs);
+    basis[position - 1] = entering;
+    state.ResumeTiming();
+    const int status = Basis_Replace(P->handle, P->J, P->basis, position);
+    state.PauseTiming();
+    if (status == BASIS_REFACTORED) refactors++;
+    if (status == BASIS_SINGULAR) {
+      singular++;
+      FactorStart(*P);
+    }
+    state.ResumeTiming();
+  }
+  SetUmfpackCounters(state, *P);
+  state.counters["refactors"] = (double)refactors;
+  state.counters["restarts"] = (double)singular;
+}
+
 void Sizes(benchmark::internal::Benchmark *b) {
   for (int kind : {kLaplacian, kRandom})
     for (int n : {1000, 10000, 100000}) b->Args({kind, n});
+  for (int kind : {kLaplacianDenseColumn, kSlacksCovering})
+    for (int n : {10000, 100000}) b->Args({kind, n});
   b->ArgNames({"random", "n"});
   b->Unit(benchmark::kMillisecond);
 }
@@ -293,6 +521,9 @@ BENCHMARK(BM_Factor)->Apply(Sizes);
 BENCHMARK(BM_Solve)->Apply(Sizes);
 BENCHMARK(BM_SolveTranspose)->Apply(Sizes);
 BENCHMARK(BM_Replace)->Apply(Sizes);
+BENCHMARK(BM_Umfpack_Factor)->Apply(Sizes);
+BENCHMARK(BM_Umfpack_Solve)->Apply(Sizes);
+BENCHMARK(BM_Umfpack_Replace)->Apply(Sizes);
 
 }  // namespace
 

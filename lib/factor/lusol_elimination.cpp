@@ -16,6 +16,115 @@
 #include "factor/lusol_internal.h"
 
 // ---------------------------------------------------------------------------
+// The position of a row in a long column of the column file.
+//
+// When the pivot row is taken out of the active matrix, every column of the
+// pivot row gives up its element in that row (moved into the row of U, the
+// last element of the column taking its place).  Finding that element by
+// scanning the column costs the column's length: with a column that has an
+// element in nearly every row (a dense covering column) and ~n pivots
+// that each reach it, the factorization becomes quadratic.
+//
+// Instead, one long column at a time keeps a row -> position map.  The map
+// lives in w, which is free during the elimination with partial pivoting
+// and, with complete pivoting, once the backward triangle is done (before
+// that w holds the slack marks the triangle reads; lu6chk overwrites w
+// after the elimination in any case).  w has n entries, so only rows
+// 1..min(m, n) are mapped.  Positions are integers below 2^31 and exact in
+// a double.
+//
+// The map is only a hint: a position read from it is used only when it
+// lies inside the column and holds the row sought, and since a row occurs
+// at most once in a column that is exactly the position the scan would
+// find.  Every other change of the column (fill, dropped elements, a move
+// to the end of the file, a compression, the largest element moved to the
+// top) may leave entries stale; the next miss in the mapped column
+// rebuilds the map with one pass over the column, which those changes
+// already paid for.  So the factors are the same element for element as
+// with the scan, and the column file is the same as well.
+//
+// LUSOL_LINEAR_COLUMN_SEARCH (a compile-time switch) restores the plain
+// scan; the tests build a second copy of the elimination with it to check
+// that both give identical factors.
+// ---------------------------------------------------------------------------
+namespace {
+
+// Columns shorter than this are scanned: a scan of a short column is as
+// cheap as a look-up, and a map rebuild is not worth it.
+const int kLusolMapMinLength = 32;
+
+struct LusolColumnMap {
+  LusolReal pos;  // pos(i): position of row i in column col (a hint)
+  int rows;       // rows 1..rows are mapped (min(m, n))
+  int col;        // the mapped column, 0 when none
+  bool usable;    // w is free for the map at this point
+};
+
+inline void LusolMapBuild(LusolColumnMap &map, LusolInt indc, int j, int lc1, int last) {
+  map.col = j;
+  for (int l = lc1; l <= last; l++) {
+    const int i = indc(l);
+    if (i >= 1 && i <= map.rows) map.pos(i) = (double)l;
+  }
+}
+
+inline int LusolMapProbe(const LusolColumnMap &map, LusolInt indc, int i, int lc1, int last) {
+  const double p = map.pos(i);
+  if (p >= (double)lc1 && p <= (double)last) {
+    const int l = (int)p;
+    if (indc(l) == i) return l;
+  }
+  return 0;
+}
+
+// The position of row i in column j (elements lc1..last, lenj = last -
+// lc1 + 1, lenc(j) already lowered by one): the first l in lc1..last - 1
+// with indc(l) = i, else last -- exactly what the scan returns.
+inline int LusolFindRow(LusolColumnMap &map, LusolInt indc, LusolInt lenc, int i, int j, int lc1,
+                        int last) {
+#ifndef LUSOL_LINEAR_COLUMN_SEARCH
+  const int lenj = last - lc1 + 1;
+  if (map.usable && i <= map.rows && lenj >= kLusolMapMinLength) {
+    if (map.col == j) {
+      const int l = LusolMapProbe(map, indc, i, lc1, last);
+      if (l > 0) return l;
+    }
+    // A miss in the mapped column, or a column longer than the mapped one
+    // (or the mapped column is gone): (re)build the map for column j.
+    if (map.col == j || map.col == 0 || lenc(map.col) < lenj) {
+      LusolMapBuild(map, indc, j, lc1, last);
+      const int l = LusolMapProbe(map, indc, i, lc1, last);
+      if (l > 0) return l;
+    }
+  }
+#else
+  (void)map;
+  (void)lenc;
+  (void)j;
+#endif
+  int lc = lc1;
+  while (lc < last && indc(lc) != i) lc++;
+  return lc;
+}
+
+// Called after the element at lc of column j received the element that
+// was last in the column.
+inline void LusolMapMoved(LusolColumnMap &map, LusolInt indc, int j, int lc) {
+#ifndef LUSOL_LINEAR_COLUMN_SEARCH
+  if (map.col != j) return;
+  const int moved = indc(lc);
+  if (moved >= 1 && moved <= map.rows) map.pos(moved) = (double)lc;
+#else
+  (void)map;
+  (void)indc;
+  (void)j;
+  (void)lc;
+#endif
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
 // lu1gau: eliminates with the pivot column in every column of the pivot row
 // from position lfirst to lpivr2.  mark(i) = -ll for the rows of the pivot
 // column (ll their position in the new column of L); al and markl are the a
@@ -285,6 +394,11 @@ extern "C" void lu1fad(int *m_, int *n_, int *nelem_, int *lena_, int *luparm_,
   int nrowu = 1, mleft = m, nleft = n, lenD = 0, lD = 0;
   int reals = 1, noreals = 0;
 
+  // The row -> position map of one long column (see LusolFindRow), kept in
+  // w: free throughout with partial pivoting; with complete pivoting only
+  // after the backward triangle, whose slack marks live in w.
+  LusolColumnMap colmap = {w, m < n ? m : n, 0, tpp};
+
   LusolCheckInterrupt();
 
   if (!tpp && m >= 1 && n >= 1) {
@@ -333,6 +447,8 @@ extern "C" void lu1fad(int *m_, int *n_, int *nelem_, int *lena_, int *luparm_,
         ltri = true;
         spars1 = true;
         nUtri = nrowu - 1;
+        colmap.usable = true;  // the slack marks in w are read no more
+        colmap.col = 0;
         if (tpp) {
           int k1 = lq1;
           lu1mxc(&k1, n_, iq_, a_, indc_, lenc_, locc_);
@@ -471,8 +587,7 @@ extern "C" void lu1fad(int *m_, int *n_, int *nelem_, int *lena_, int *luparm_,
           const int lenj = lenc(j);
           lenc(j) = lenj - 1;
           const int lc1 = locc(j), last = lc1 + lenj - 1;
-          int lc = lc1;
-          while (lc < last && indc(lc) != ibest) lc++;
+          const int lc = LusolFindRow(colmap, indc, lenc, ibest, j, lc1, last);
           a(lu) = a(lc);
           indr(lu) = 0;
           indc(lu) = lenj;
@@ -480,6 +595,7 @@ extern "C" void lu1fad(int *m_, int *n_, int *nelem_, int *lena_, int *luparm_,
           a(lc) = a(last);
           indc(lc) = indc(last);
           indc(last) = 0;
+          LusolMapMoved(colmap, indc, j, lc);
         }
       }
 
