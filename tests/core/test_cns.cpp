@@ -14,6 +14,9 @@
 #include "core/workspace.h"
 #include "support/capture_output.h"
 #include "support/counting_memory.h"
+#include "support/defaults_test.h"
+#include "support/errors_to_stderr.h"
+#include "support/vectors.h"
 #include "tolmir_error.h"
 
 using tolmir_test::CaptureOutput;
@@ -23,11 +26,7 @@ namespace {
 
 const double kInf = 1e20;
 
-void MessageToStderr(void *, const char *message) { fputs(message, stderr); }
-void RouteErrorsToStderr() {
-  static Error_Interface record = {nullptr, MessageToStderr, nullptr};
-  Error_SetInterface(&record);
-}
+using tolmir_test::RouteErrorsToStderr;
 
 // A host problem serving the CNS_Interface slots.  F and a dense Jacobian
 // (column-major, J[(c-1)*n + r-1] = dF_r/dx_c) are given as functions; the
@@ -151,36 +150,10 @@ void Linear(Host &h, std::vector<double> A, std::vector<double> c) {
   h.jacobian = [A](const double *, std::vector<double> &J) { J = A; };
 }
 
-std::vector<double> Values(const DenseVector *v) {
-  return std::vector<double>(v->data, v->data + v->size);
-}
-std::vector<int> Values(const IDenseVector *v) {
-  return std::vector<int>(v->data, v->data + v->size);
-}
+using tolmir_test::Dense;
+using tolmir_test::Values;
 
-// Dense column-major copy of a sparse matrix with n rows and columns;
-// entries of the same position are added.
-std::vector<double> Dense(const SparseMatrix *J, int n) {
-  std::vector<double> D(static_cast<size_t>(n) * n, 0.0);
-  for (int c = 1; c <= n; ++c) {
-    for (int p = J->col->data[c - 1]; p < J->col->data[c - 1] + J->len->data[c - 1]; ++p) {
-      D[(c - 1) * n + J->row->data[p - 1] - 1] += J->data->data[p - 1];
-    }
-  }
-  return D;
-}
-
-class CnsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    GeneralOptions_SetDefaults();
-    Error_Default();
-  }
-  void TearDown() override {
-    Error_Default();
-    GeneralOptions_SetDefaults();
-  }
-};
+class CnsTest : public tolmir_test::DefaultsTest {};
 
 }  // namespace
 

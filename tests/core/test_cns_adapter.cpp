@@ -17,6 +17,9 @@
 #include "core/workspace.h"
 #include "support/capture_output.h"
 #include "support/counting_memory.h"
+#include "support/defaults_test.h"
+#include "support/errors_to_stderr.h"
+#include "support/vectors.h"
 #include "tolmir_error.h"
 #include "tolmir_options.h"
 #include "tolmir_solver.h"
@@ -28,11 +31,7 @@ namespace {
 
 const double kInf = 1e20;
 
-void MessageToStderr(void *, const char *message) { fputs(message, stderr); }
-void RouteErrorsToStderr() {
-  static Error_Interface record = {nullptr, MessageToStderr, nullptr};
-  Error_SetInterface(&record);
-}
+using tolmir_test::RouteErrorsToStderr;
 
 // A host CNS: F, its Jacobian entries as (row, column) -> value functions
 // stored in column order, bounds, start, optional names and basis.
@@ -147,21 +146,8 @@ Host LinearHost() {
   return h;
 }
 
-std::vector<int> Values(const IDenseVector *v) {
-  return std::vector<int>(v->data, v->data + v->size);
-}
-
-// Dense column-major copy of an n by n sparse matrix given by its arrays.
-std::vector<double> Dense(int n, const int *col, const int *len, const int *row,
-                          const double *val) {
-  std::vector<double> D(static_cast<size_t>(n) * n, 0.0);
-  for (int c = 1; c <= n; ++c) {
-    for (int p = col[c - 1]; p < col[c - 1] + len[c - 1]; ++p) {
-      D[(c - 1) * n + row[p - 1] - 1] += val[p - 1];
-    }
-  }
-  return D;
-}
+using tolmir_test::Dense;
+using tolmir_test::Values;
 
 // The MCP after CNStoMCP, with its full point and F sized as the MCP
 // evaluation leaves them before it calls a slot.
@@ -179,16 +165,8 @@ struct Converted {
   }
 };
 
-class CnsAdapterTest : public ::testing::Test {
+class CnsAdapterTest : public tolmir_test::DefaultsTest {
  protected:
-  void SetUp() override {
-    GeneralOptions_SetDefaults();
-    Error_Default();
-  }
-  void TearDown() override {
-    Error_Default();
-    GeneralOptions_SetDefaults();
-  }
   // CNStoMCP, expecting success, and the installed records.
   Converted Convert(CNS *cns, int expectN, int expectNnz) {
     Converted c;

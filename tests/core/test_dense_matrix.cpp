@@ -7,15 +7,12 @@
 #include <utility>
 
 #include "support/counting_memory.h"
+#include "support/errors_to_stderr.h"
 #include "tolmir_error.h"
 
 namespace {
 
-void MessageToStderr(void *, const char *message) { fputs(message, stderr); }
-void RouteErrorsToStderr() {
-  static Error_Interface record = {nullptr, MessageToStderr, nullptr};
-  Error_SetInterface(&record);
-}
+using tolmir_test::RouteErrorsToStderr;
 
 void ExpectRowsApart(const DenseMatrix *m, int stride) {
   for (int i = 0; i < m->maxRows; ++i) EXPECT_EQ(m->rowPointers[i] - m->rowPointers[0], i * stride);

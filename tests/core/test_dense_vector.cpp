@@ -16,6 +16,8 @@
 
 #include "support/capture_output.h"
 #include "support/counting_memory.h"
+#include "support/errors_to_stderr.h"
+#include "support/vectors.h"
 #include "tolmir_error.h"
 
 namespace {
@@ -23,33 +25,10 @@ namespace {
 const double kInf = std::numeric_limits<double>::infinity();
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// Error sends its text to the status stream, which is off by default; the
-// death tests route the message to stderr through the error callback.
-void MessageToStderr(void *, const char *message) { fputs(message, stderr); }
-void RouteErrorsToStderr() {
-  static Error_Interface record = {nullptr, MessageToStderr, nullptr};
-  Error_SetInterface(&record);
-}
-
-// A vector holding exactly these values (capacity at least `capacity`).
-DenseVector *Make(const std::vector<double> &values, int capacity = 0) {
-  int n = (int)values.size();
-  DenseVector *v = DenseVector_Create(capacity > n ? capacity : n);
-  for (int i = 0; i < n; ++i) v->data[i] = values[i];
-  v->size = n;
-  return v;
-}
-
-IDenseVector *MakeInt(const std::vector<int> &values) {
-  IDenseVector *v = IDenseVector_Create((int)values.size());
-  for (size_t i = 0; i < values.size(); ++i) v->data[i] = values[i];
-  v->size = (int)values.size();
-  return v;
-}
-
-std::vector<double> Contents(const DenseVector *v) {
-  return std::vector<double>(v->data, v->data + v->size);
-}
+using tolmir_test::RouteErrorsToStderr;
+using tolmir_test::MakeIntVector;
+using tolmir_test::MakeVector;
+using tolmir_test::Values;
 
 // Bitwise equality: tells -0.0 from 0.0 and matches NaN with NaN.
 bool SameBits(double a, double b) {
@@ -144,9 +123,9 @@ TEST(DenseVector, CloneThroughAMap) {
   };
   for (const CloneCase &c : cases) {
     SCOPED_TRACE(c.name);
-    DenseVector *src = Make(c.src);
-    DenseVector *dst = Make({-1, -1, -1, -1, -1}, 8);
-    IDenseVector *map = MakeInt(c.map);
+    DenseVector *src = MakeVector(c.src);
+    DenseVector *dst = MakeVector({-1, -1, -1, -1, -1}, 8);
+    IDenseVector *map = MakeIntVector(c.map);
     DenseVector_Clone(dst, src, map);
     ExpectBits(c.expected, dst);
     DenseVector_Destroy(src);
@@ -156,7 +135,7 @@ TEST(DenseVector, CloneThroughAMap) {
 }
 
 TEST(DenseVector, CloneWithoutAMap) {
-  DenseVector *src = Make({1, kNaN, -0.0});
+  DenseVector *src = MakeVector({1, kNaN, -0.0});
   DenseVector *dst = DenseVector_Create(4);
   DenseVector_Clone(dst, src, nullptr);
   ExpectBits({1, kNaN, -0.0}, dst);
@@ -166,7 +145,7 @@ TEST(DenseVector, CloneWithoutAMap) {
   DenseVector_Clone(dst, empty, nullptr);
   EXPECT_EQ(dst->size, 0);
   // Onto itself with a map is fine while the source is empty.
-  IDenseVector *map = MakeInt({1});
+  IDenseVector *map = MakeIntVector({1});
   DenseVector_Clone(empty, empty, map);
   EXPECT_EQ(empty->size, 0);
   DenseVector_Destroy(src);
@@ -179,8 +158,8 @@ TEST(DenseVectorDeathTest, PartialCloneInPlaceIsAnInternalError) {
   EXPECT_EXIT(
       {
         RouteErrorsToStderr();
-        DenseVector *v = Make({1, 2});
-        IDenseVector *map = MakeInt({2, 1});
+        DenseVector *v = MakeVector({1, 2});
+        IDenseVector *map = MakeIntVector({2, 1});
         DenseVector_Clone(v, v, map);
       },
       ::testing::ExitedWithCode(255),
@@ -207,7 +186,7 @@ TEST(DenseVector, MinAbsTiesAndZeros) {
   };
   for (const ExtremeCase &c : cases) {
     SCOPED_TRACE(c.name);
-    DenseVector *x = Make(c.x);
+    DenseVector *x = MakeVector(c.x);
     double value = -1;
     int index = -1;
     DenseVector_MinAbs(&value, &index, x);
@@ -229,7 +208,7 @@ TEST(DenseVector, InfNormTiesAndZeros) {
   };
   for (const ExtremeCase &c : cases) {
     SCOPED_TRACE(c.name);
-    DenseVector *x = Make(c.x);
+    DenseVector *x = MakeVector(c.x);
     double value = -1;
     int index = -1;
     DenseVector_InfNorm(&value, &index, x);
@@ -254,7 +233,7 @@ TEST(DenseVector, ReductionsMatchAnAccurateReference) {
       absDot += std::fabs((long double)a[i] * b[i]);
       dist += ((long double)a[i] - b[i]) * ((long double)a[i] - b[i]);
     }
-    DenseVector *x = Make(a), *y = Make(b);
+    DenseVector *x = MakeVector(a), *y = MakeVector(b);
     // Standard forward error bounds of a recursive sum of n terms.
     const double eps = std::numeric_limits<double>::epsilon();
     const double bound = (n + 2) * eps;
@@ -266,7 +245,7 @@ TEST(DenseVector, ReductionsMatchAnAccurateReference) {
     DenseVector_Destroy(y);
   }
   // The two-norm is a plain sum of squares: it overflows without scaling.
-  DenseVector *big = Make({1e200, 1e200});
+  DenseVector *big = MakeVector({1e200, 1e200});
   EXPECT_EQ(DenseVector_TwoNorm(big), kInf);
   DenseVector_Destroy(big);
 }
@@ -274,33 +253,33 @@ TEST(DenseVector, ReductionsMatchAnAccurateReference) {
 TEST(DenseVector, FillsAndAppends) {
   DenseVector *v = DenseVector_Create(6);
   DenseVector_Fill(v, 3, 2.5);
-  EXPECT_EQ(Contents(v), (std::vector<double>{2.5, 2.5, 2.5}));
+  EXPECT_EQ(Values(v), (std::vector<double>{2.5, 2.5, 2.5}));
   DenseVector_AppendZeros(v, 2);
-  EXPECT_EQ(Contents(v), (std::vector<double>{2.5, 2.5, 2.5, 0, 0}));
+  EXPECT_EQ(Values(v), (std::vector<double>{2.5, 2.5, 2.5, 0, 0}));
   DenseVector_AppendValue(v, 0, 9.0);
   EXPECT_EQ(v->size, 5);
   DenseVector_AppendValue(v, 1, -1.0);
-  EXPECT_EQ(Contents(v), (std::vector<double>{2.5, 2.5, 2.5, 0, 0, -1}));
+  EXPECT_EQ(Values(v), (std::vector<double>{2.5, 2.5, 2.5, 0, 0, -1}));
   DenseVector_Ones(v, 2);
-  EXPECT_EQ(Contents(v), (std::vector<double>{1, 1}));
+  EXPECT_EQ(Values(v), (std::vector<double>{1, 1}));
   EXPECT_EQ(v->data[2], 2.5);  // beyond the size: untouched
   DenseVector_Zero(v, 0);
   EXPECT_EQ(v->size, 0);
   EXPECT_EQ(v->data[0], 1.0);  // n = 0 writes nothing
   DenseVector_Zero(v, 6);
-  EXPECT_EQ(Contents(v), std::vector<double>(6, 0.0));
+  EXPECT_EQ(Values(v), std::vector<double>(6, 0.0));
   DenseVector_Destroy(v);
 }
 
 TEST(DenseVector, ElementAccessIsOneBased) {
-  DenseVector *v = Make({1, 2, 3});
+  DenseVector *v = MakeVector({1, 2, 3});
   EXPECT_EQ(DenseVector_Array(v), v->data);
   EXPECT_EQ(DenseVector_Value(v, 1), 1.0);
   DenseVector_SetValue(v, 3, 10.0);
   DenseVector_AddValue(v, 3, 2.0);
   DenseVector_SubValue(v, 1, 0.5);
   DenseVector_MulValue(v, 2, -3.0);
-  EXPECT_EQ(Contents(v), (std::vector<double>{0.5, -6, 12}));
+  EXPECT_EQ(Values(v), (std::vector<double>{0.5, -6, 12}));
   DenseVector_SetDimension(v, 2);
   EXPECT_EQ(DenseVector_GetDimension(v), 2);
   DenseVector_SetSize(v, 3);
@@ -327,8 +306,8 @@ TEST(DenseVector, ScalingSpecialCases) {
   };
   for (const ScaleCase &c : cases) {
     SCOPED_TRACE(c.name);
-    DenseVector *x = Make(c.x);
-    DenseVector *dst = Make({9, 9, 9, 9, 9}, 8);
+    DenseVector *x = MakeVector(c.x);
+    DenseVector *dst = MakeVector({9, 9, 9, 9, 9}, 8);
     DenseVector_SMul(dst, x, c.a);
     ExpectBits(c.expected, dst);
     DenseVector_SMul(x, x, c.a);  // in place gives the same
@@ -339,7 +318,7 @@ TEST(DenseVector, ScalingSpecialCases) {
 }
 
 TEST(DenseVector, NegateFlipsTheSignBit) {
-  DenseVector *v = Make({0.0, -0.0, 1.5, -kInf});
+  DenseVector *v = MakeVector({0.0, -0.0, 1.5, -kInf});
   DenseVector_Negate(v);
   ExpectBits({-0.0, 0.0, -1.5, kInf}, v);
   DenseVector_Destroy(v);
@@ -362,7 +341,7 @@ TEST(DenseVector, AxpySpecialCases) {
   };
   for (const AxpyCase &c : cases) {
     SCOPED_TRACE(c.name);
-    DenseVector *x = Make(c.x), *y = Make(c.y);
+    DenseVector *x = MakeVector(c.x), *y = MakeVector(c.y);
     DenseVector *dst = DenseVector_Create(4);
     DenseVector_Axpy(dst, x, y, c.a);
     ExpectBits(c.expected, dst);
@@ -395,8 +374,8 @@ TEST(DenseVector, LinearCombinationCases) {
   };
   for (const CombinationCase &c : cases) {
     SCOPED_TRACE(c.name);
-    DenseVector *x = Make(c.x), *y = Make(c.y);
-    DenseVector *dst = Make({7, 7, 7, 7}, 4);
+    DenseVector *x = MakeVector(c.x), *y = MakeVector(c.y);
+    DenseVector *dst = MakeVector({7, 7, 7, 7}, 4);
     DenseVector_LinearCombination(dst, x, c.a, y, c.b);
     ExpectBits(c.expected, dst);
     DenseVector_Destroy(x);
@@ -408,7 +387,7 @@ TEST(DenseVector, LinearCombinationCases) {
 TEST(DenseVector, ElementwiseOperationsAgainstScalarFormulas) {
   const std::vector<double> xs = {1, -2, 0.0, kNaN, 5, -0.0, kInf};
   const std::vector<double> ys = {3, -2, -0.0, 1, kNaN, 0.0, 2};
-  DenseVector *x = Make(xs), *y = Make(ys), *dst = DenseVector_Create(8);
+  DenseVector *x = MakeVector(xs), *y = MakeVector(ys), *dst = DenseVector_Create(8);
   const int n = (int)xs.size();
 
   DenseVector_Add(dst, x, y);
@@ -452,12 +431,12 @@ TEST(DenseVector, MidIsTheMedianForEveryOrdering) {
   ls.push_back(3);
   us.push_back(1);
   medians.push_back(3);
-  DenseVector *x = Make(xs), *l = Make(ls), *u = Make(us);
+  DenseVector *x = MakeVector(xs), *l = MakeVector(ls), *u = MakeVector(us);
   DenseVector *dst = DenseVector_Create((int)xs.size());
   DenseVector_Mid(dst, x, l, u);
-  EXPECT_EQ(Contents(dst), medians);
+  EXPECT_EQ(Values(dst), medians);
   DenseVector_Mid(x, x, l, u);  // in place
-  EXPECT_EQ(Contents(x), medians);
+  EXPECT_EQ(Values(x), medians);
   DenseVector_Destroy(x);
   DenseVector_Destroy(l);
   DenseVector_Destroy(u);
@@ -466,7 +445,7 @@ TEST(DenseVector, MidIsTheMedianForEveryOrdering) {
 
 TEST(DenseVector, DisplayPrintsOneLinePerElement) {
   tolmir_test::CaptureOutput out;
-  DenseVector *v = Make({1.5, -2});
+  DenseVector *v = MakeVector({1.5, -2});
   DenseVector_Display(v, 1);
   char expected[256];
   snprintf(expected, sizeof expected, "%5d   %20.19e\n%5d   %20.19e\n", 1, 1.5, 2, -2.0);

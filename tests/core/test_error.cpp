@@ -9,6 +9,7 @@
 #include "core/error.h"
 #include "core/general_options.h"
 #include "support/capture_output.h"
+#include "support/defaults_test.h"
 #include "tolmir_error.h"
 #include "tolmir_output.h"
 
@@ -44,17 +45,7 @@ void ReportStreams(void *data, const char *message) {
                childCapture->status().c_str(), childCapture->listing().c_str(), message);
 }
 
-class ErrorTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    GeneralOptions_SetDefaults();
-    Error_Default();
-  }
-  void TearDown() override {
-    Error_Default();
-    GeneralOptions_SetDefaults();
-  }
-};
+class ErrorTest : public tolmir_test::DefaultsTest {};
 
 }  // namespace
 

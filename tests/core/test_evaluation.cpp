@@ -8,15 +8,12 @@
 #include <cstdio>
 
 #include "support/counting_memory.h"
+#include "support/errors_to_stderr.h"
 #include "tolmir_error.h"
 
 namespace {
 
-void MessageToStderr(void *, const char *message) { fputs(message, stderr); }
-void RouteErrorsToStderr() {
-  static Error_Interface record = {nullptr, MessageToStderr, nullptr};
-  Error_SetInterface(&record);
-}
+using tolmir_test::RouteErrorsToStderr;
 
 TEST(Evaluation, CreateKeepsTheArgumentsAndSizesTheMembers) {
   Evaluation *e = Evaluation_Create(0, 0);

@@ -11,27 +11,15 @@
 
 #include "support/capture_output.h"
 #include "support/counting_memory.h"
+#include "support/errors_to_stderr.h"
+#include "support/vectors.h"
 #include "tolmir_error.h"
 
 namespace {
 
-void MessageToStderr(void *, const char *message) { fputs(message, stderr); }
-void RouteErrorsToStderr() {
-  static Error_Interface record = {nullptr, MessageToStderr, nullptr};
-  Error_SetInterface(&record);
-}
-
-IDenseVector *Make(const std::vector<int> &values, int capacity = 0) {
-  int n = (int)values.size();
-  IDenseVector *v = IDenseVector_Create(capacity > n ? capacity : n);
-  for (int i = 0; i < n; ++i) v->data[i] = values[i];
-  v->size = n;
-  return v;
-}
-
-std::vector<int> Contents(const IDenseVector *v) {
-  return std::vector<int>(v->data, v->data + v->size);
-}
+using tolmir_test::RouteErrorsToStderr;
+using tolmir_test::MakeIntVector;
+using tolmir_test::Values;
 
 TEST(IDenseVector, CreateSizeAndReferencesReleaseEverything) {
   tolmir_test::CountingMemory memory;
@@ -82,7 +70,7 @@ TEST(IDenseVector, Sequences) {
   for (const SequenceCase &c : cases) {
     IDenseVector *v = IDenseVector_Create(5);
     IDenseVector_Sequence(v, c.n, c.start, c.step);
-    EXPECT_EQ(Contents(v), c.expected) << c.start << " " << c.step;
+    EXPECT_EQ(Values(v), c.expected) << c.start << " " << c.step;
     IDenseVector_Destroy(v);
   }
 }
@@ -91,12 +79,12 @@ TEST(IDenseVector, FillsAndAppends) {
   IDenseVector *v = IDenseVector_Create(6);
   IDenseVector_Ones(v, 2);
   IDenseVector_AppendValue(v, 0, 9);
-  EXPECT_EQ(Contents(v), (std::vector<int>{1, 1}));
+  EXPECT_EQ(Values(v), (std::vector<int>{1, 1}));
   IDenseVector_AppendValue(v, 2, 9);
   IDenseVector_AppendZeros(v, 1);
-  EXPECT_EQ(Contents(v), (std::vector<int>{1, 1, 9, 9, 0}));
+  EXPECT_EQ(Values(v), (std::vector<int>{1, 1, 9, 9, 0}));
   IDenseVector_Zero(v, 3);
-  EXPECT_EQ(Contents(v), (std::vector<int>{0, 0, 0}));
+  EXPECT_EQ(Values(v), (std::vector<int>{0, 0, 0}));
   EXPECT_EQ(v->data[3], 9);
   IDenseVector_Fill(v, 2, -7);
   IDenseVector_Increment(v, 1);
@@ -129,7 +117,7 @@ TEST(IDenseVector, CountsAndSums) {
       {{3, 3, 3}, 3, 0, 9.0},
   };
   for (const Case &c : cases) {
-    IDenseVector *v = Make(c.v);
+    IDenseVector *v = MakeIntVector(c.v);
     EXPECT_EQ(IDenseVector_CountGreater(v, c.a), c.count);
     EXPECT_EQ(IDenseVector_Sum(v), c.sum);
     IDenseVector_Destroy(v);
@@ -137,14 +125,14 @@ TEST(IDenseVector, CountsAndSums) {
 }
 
 TEST(IDenseVector, ClampingAgainstAScalar) {
-  IDenseVector *src = Make({5, -2, 7, 4});
+  IDenseVector *src = MakeIntVector({5, -2, 7, 4});
   IDenseVector *dst = IDenseVector_Create(4);
   IDenseVector_MinScalar(dst, src, 4);
-  EXPECT_EQ(Contents(dst), (std::vector<int>{4, -2, 4, 4}));
+  EXPECT_EQ(Values(dst), (std::vector<int>{4, -2, 4, 4}));
   IDenseVector_MaxScalar(dst, src, 4);
-  EXPECT_EQ(Contents(dst), (std::vector<int>{5, 4, 7, 4}));
+  EXPECT_EQ(Values(dst), (std::vector<int>{5, 4, 7, 4}));
   IDenseVector_MaxScalar(src, src, 0);  // in place
-  EXPECT_EQ(Contents(src), (std::vector<int>{5, 0, 7, 4}));
+  EXPECT_EQ(Values(src), (std::vector<int>{5, 0, 7, 4}));
   src->size = 0;
   IDenseVector_MinScalar(dst, src, 1);
   EXPECT_EQ(dst->size, 0);
@@ -166,19 +154,19 @@ TEST(IDenseVector, CloneThroughAMap) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    IDenseVector *src = Make(c.src), *map = Make(c.map);
-    IDenseVector *dst = Make({-9, -9, -9, -9, -9});
+    IDenseVector *src = MakeIntVector(c.src), *map = MakeIntVector(c.map);
+    IDenseVector *dst = MakeIntVector({-9, -9, -9, -9, -9});
     IDenseVector_Clone(dst, src, map);
-    EXPECT_EQ(Contents(dst), c.expected);
+    EXPECT_EQ(Values(dst), c.expected);
     IDenseVector_Destroy(src);
     IDenseVector_Destroy(map);
     IDenseVector_Destroy(dst);
   }
-  IDenseVector *v = Make({1, 2, 3}), *w = IDenseVector_Create(3);
+  IDenseVector *v = MakeIntVector({1, 2, 3}), *w = IDenseVector_Create(3);
   IDenseVector_Clone(w, v, nullptr);
-  EXPECT_EQ(Contents(w), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(Values(w), (std::vector<int>{1, 2, 3}));
   IDenseVector_Clone(v, v, nullptr);
-  EXPECT_EQ(Contents(v), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(Values(v), (std::vector<int>{1, 2, 3}));
   IDenseVector_Destroy(v);
   IDenseVector_Destroy(w);
 }
@@ -187,7 +175,7 @@ TEST(IDenseVectorDeathTest, PartialCloneInPlaceIsAnInternalError) {
   EXPECT_EXIT(
       {
         RouteErrorsToStderr();
-        IDenseVector *v = Make({1, 2});
+        IDenseVector *v = MakeIntVector({1, 2});
         IDenseVector_Clone(v, v, v);
       },
       ::testing::ExitedWithCode(255),
@@ -196,7 +184,7 @@ TEST(IDenseVectorDeathTest, PartialCloneInPlaceIsAnInternalError) {
 
 TEST(IDenseVector, DisplayPrintsOneLinePerElement) {
   tolmir_test::CaptureOutput out;
-  IDenseVector *v = Make({3, -12});
+  IDenseVector *v = MakeIntVector({3, -12});
   IDenseVector_Display(v, 2);
   EXPECT_EQ(out.status(), "    1       3\n    2     -12\n");
   EXPECT_EQ(out.log(), "");

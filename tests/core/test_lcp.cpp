@@ -13,6 +13,7 @@
 #include "core/general_options.h"
 #include "support/capture_output.h"
 #include "support/mcp_fixture.h"
+#include "support/vectors.h"
 #include "tolmir_mcp.h"
 
 namespace {
@@ -104,9 +105,7 @@ class LcpTest : public ::testing::Test {
   LCP_Interface rec_;
 };
 
-std::vector<double> Values(const DenseVector *v) {
-  return std::vector<double>(v->data, v->data + v->size);
-}
+using tolmir_test::Values;
 
 TEST_F(LcpTest, WithoutFixedVariablesTheFullModelIsInUse) {
   ThreeByThree();

@@ -11,6 +11,7 @@
 #include "core/general_options.h"
 #include "presolve/presolve_options.h"
 #include "support/capture_output.h"
+#include "support/defaults_test.h"
 #include "tolmir_options.h"
 
 using tolmir_test::CaptureOutput;
@@ -35,15 +36,10 @@ void CheckValue(const Expect &x, const std::string &context) {
 const Option *G(int index) { return &GeneralOptions[index]; }
 const Option *P(int index) { return &PresolveOptions[index]; }
 
-class OptionsFileTest : public ::testing::Test {
+class OptionsFileTest : public tolmir_test::OptionsTest {
  protected:
-  void SetUp() override {
-    options_ = Options_Create();
-    Options_Default(options_);
-  }
   void TearDown() override {
-    Options_Default(options_);
-    Options_Destroy(options_);
+    OptionsTest::TearDown();
     for (const std::string &f : files_) std::remove(f.c_str());
   }
   // Writes content (bytes as given) to a new file and returns its name.
@@ -57,7 +53,6 @@ class OptionsFileTest : public ::testing::Test {
     files_.push_back(name);
     return name;
   }
-  Options *options_ = nullptr;
   std::vector<std::string> files_;
 };
 

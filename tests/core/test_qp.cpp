@@ -16,17 +16,16 @@
 #include "core/general_options.h"
 #include "core/mcp.h"
 #include "core/mcp_evaluation.h"
+#include "support/defaults_test.h"
+#include "support/errors_to_stderr.h"
+#include "support/vectors.h"
 #include "tolmir_error.h"
 
 namespace {
 
 const double kInf = 1e20;
 
-void MessageToStderr(void *, const char *message) { fputs(message, stderr); }
-void RouteErrorsToStderr() {
-  static Error_Interface record = {nullptr, MessageToStderr, nullptr};
-  Error_SetInterface(&record);
-}
+using tolmir_test::RouteErrorsToStderr;
 
 // The linear QP of the tests, n = 3, F(x) = A x + c with
 //   column 1: (row 1, 2), (row 2, 1)
@@ -115,34 +114,20 @@ struct QpRecord {
   }
 };
 
-std::vector<double> Values(const DenseVector *v) {
-  return std::vector<double>(v->data, v->data + v->size);
-}
+using tolmir_test::Dense;
+using tolmir_test::Values;
 
-std::vector<double> Dense(int n, const int *col, const int *len, const int *row,
-                          const double *val) {
-  std::vector<double> D(static_cast<size_t>(n) * n, 0.0);
-  for (int c = 1; c <= n; ++c) {
-    for (int p = col[c - 1]; p < col[c - 1] + len[c - 1]; ++p) {
-      D[(c - 1) * n + row[p - 1] - 1] += val[p - 1];
-    }
-  }
-  return D;
-}
-
-class QpTest : public ::testing::Test {
+class QpTest : public tolmir_test::DefaultsTest {
  protected:
   void SetUp() override {
-    GeneralOptions_SetDefaults();
-    Error_Default();
+    DefaultsTest::SetUp();
     saved_ = QP_CurrentInterface;
     rec_ = host_.Interface();
     QP_CurrentInterface = &rec_;
   }
   void TearDown() override {
     QP_CurrentInterface = saved_;
-    Error_Default();
-    GeneralOptions_SetDefaults();
+    DefaultsTest::TearDown();
   }
   void Reinstall() {
     rec_ = host_.Interface();

@@ -17,17 +17,13 @@
 #include "core/workspace.h"
 #include "support/capture_output.h"
 #include "support/mcp_fixture.h"
+#include "support/vectors.h"
 
 namespace {
 
 const double kInf = 1e20;
 
-DenseVector *Vector(const std::vector<double> &v) {
-  DenseVector *d = DenseVector_Create((int)v.size());
-  DenseVector_Zero(d, (int)v.size());
-  for (size_t i = 0; i < v.size(); ++i) DenseVector_SetValue(d, (int)i + 1, v[i]);
-  return d;
-}
+using tolmir_test::MakeVector;
 
 // Evaluation with F and the dense Jacobian J (column-major, nonzeros stored).
 Evaluation *MakeEvaluation(const std::vector<double> &F, const std::vector<double> &J) {
@@ -121,7 +117,7 @@ TEST_F(ResidualTest, ComponentTableForEveryCode) {
   for (const ComponentCase &c : kComponents) {
     for (int code = 0; code <= 7; ++code) {
       SCOPED_TRACE(::testing::Message() << c.point << ", code " << code);
-      DenseVector *l = Vector({c.l}), *u = Vector({c.u}), *x = Vector({c.x});
+      DenseVector *l = MakeVector({c.l}), *u = MakeVector({c.u}), *x = MakeVector({c.x});
       Evaluation *e = MakeEvaluation({c.F}, {});
       double one = -1, two = -1, inf = -1;
       int index = -1;
@@ -146,7 +142,7 @@ TEST_F(ResidualTest, ComponentTableForEveryCode) {
 
 TEST_F(ResidualTest, NormalMapZeroOnlyExactlyAtTheBound) {
   const double above = std::nextafter(0.0, 1.0);
-  DenseVector *l = Vector({0, 0}), *u = Vector({kInf, kInf}), *x = Vector({0, above});
+  DenseVector *l = MakeVector({0, 0}), *u = MakeVector({kInf, kInf}), *x = MakeVector({0, above});
   Evaluation *e = MakeEvaluation({3, 3}, {});
   double r;
   int index;
@@ -161,9 +157,9 @@ TEST_F(ResidualTest, NormalMapZeroOnlyExactlyAtTheBound) {
 
 TEST_F(ResidualTest, NormsWorstIndexAndEdgeCases) {
   // Free variables: every Fischer-Burmeister code gives |F_i|.
-  DenseVector *l = Vector({-kInf, -kInf, -kInf, -kInf});
-  DenseVector *u = Vector({kInf, kInf, kInf, kInf});
-  DenseVector *x = Vector({0, 0, 0, 0});
+  DenseVector *l = MakeVector({-kInf, -kInf, -kInf, -kInf});
+  DenseVector *u = MakeVector({kInf, kInf, kInf, kInf});
+  DenseVector *x = MakeVector({0, 0, 0, 0});
   Evaluation *e = MakeEvaluation({1, -5, 5, 2}, {});
   for (int code : {1, 2, 5, 6, 7}) {
     double r;
@@ -242,7 +238,7 @@ struct RandomMcp {
 };
 
 double Merit(int code, const RandomMcp &p, const std::vector<double> &x) {
-  DenseVector *l = Vector(p.l), *u = Vector(p.u), *xv = Vector(x);
+  DenseVector *l = MakeVector(p.l), *u = MakeVector(p.u), *xv = MakeVector(x);
   Evaluation *e = MakeEvaluation(p.F(x), p.J(x));
   double m;
   MCP_Merit_Function(nullptr, code, l, u, xv, e, &m);
@@ -277,7 +273,7 @@ TEST_F(ResidualTest, MeritGradientsAgreeWithCentralDifferences) {
     ++checkedPoints;
     for (int code : {1, 2, 5, 6, 7}) {
       SCOPED_TRACE(::testing::Message() << "trial " << trial << " code " << code);
-      DenseVector *l = Vector(p.l), *u = Vector(p.u), *xv = Vector(x);
+      DenseVector *l = MakeVector(p.l), *u = MakeVector(p.u), *xv = MakeVector(x);
       Evaluation *e = MakeEvaluation(f, p.J(x));
       DenseVector *g = DenseVector_Create(p.n);
       double merit = -1;
@@ -305,7 +301,7 @@ TEST_F(ResidualTest, MeritGradientsAgreeWithCentralDifferences) {
 
 TEST_F(ResidualTest, DegenerateIndexUsesTheDirectionInsteadOfAZeroNorm) {
   // Variable 1 at its lower bound with F_1 = 0; variable 2 free.
-  DenseVector *l = Vector({0, -kInf}), *u = Vector({kInf, kInf}), *x = Vector({0, 1});
+  DenseVector *l = MakeVector({0, -kInf}), *u = MakeVector({kInf, kInf}), *x = MakeVector({0, 1});
   Evaluation *e = MakeEvaluation({0, 2}, {1, 3, 2, 4});  // J = [1 2; 3 4]
   DenseVector *g = DenseVector_Create(2);
   double merit;
@@ -328,7 +324,7 @@ TEST_F(ResidualTest, DegenerateIndexUsesTheDirectionInsteadOfAZeroNorm) {
 TEST_F(ResidualTest, BoundMeasureComponentOfZeroContributesNothing) {
   // l = u = x with |F| > eps: the component is 0; its partials would divide by 0.
   for (double F : {5.0, -5.0}) {
-    DenseVector *l = Vector({1, 0}), *u = Vector({1, 4}), *x = Vector({1, 2});
+    DenseVector *l = MakeVector({1, 0}), *u = MakeVector({1, 4}), *x = MakeVector({1, 2});
     Evaluation *e = MakeEvaluation({F, 3}, {2, 1, 0, 1});  // J = [2 0; 1 1]
     DenseVector *g = DenseVector_Create(2);
     double merit;
@@ -356,7 +352,7 @@ TEST_F(ResidualTest, ObjectiveTermIsBlendedIntoValueAndGradient) {
   DenseVector_Zero(mcp->nlpGradient, 2);
   DenseVector_SetValue(mcp->nlpGradient, 1, 1);
   DenseVector_SetValue(mcp->nlpGradient, 2, -2);
-  DenseVector *l = Vector({-kInf, -kInf}), *u = Vector({kInf, kInf}), *x = Vector({0, 0});
+  DenseVector *l = MakeVector({-kInf, -kInf}), *u = MakeVector({kInf, kInf}), *x = MakeVector({0, 0});
   Evaluation *e = MakeEvaluation({3, 4}, {1, 0, 0, 1});
   double merit;
   MCP_Merit_Function(mcp, RESIDUAL_FISCHER, l, u, x, e, &merit);
@@ -382,7 +378,7 @@ TEST_F(ResidualTest, NormalMapPointReplacesOnlyTheTwoBoundCases) {
   MCP *mcp = MCP_Create(4, 4);
   DenseVector_Fill(mcp->l, 4, 0.0);
   DenseVector_Fill(mcp->u, 4, 5.0);
-  DenseVector *x = Vector({-1, 5, 5, 2});
+  DenseVector *x = MakeVector({-1, 5, 5, 2});
   Evaluation *e = MakeEvaluation({2, -3, 3, 7}, {});
   DenseVector *z = DenseVector_Create(4);
   MCP_NormalMap_Point(mcp, z, x, e);
@@ -415,7 +411,7 @@ std::string ErrorText(int line, const char *function, const char *text) {
 }
 
 TEST_F(ResidualTest, RejectedCodesEndWithTheirMessages) {
-  DenseVector *l = Vector({0}), *u = Vector({1}), *x = Vector({0.5});
+  DenseVector *l = MakeVector({0}), *u = MakeVector({1}), *x = MakeVector({0.5});
   Evaluation *e = MakeEvaluation({1}, {1});
   double r;
   int index;

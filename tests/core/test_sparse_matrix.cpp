@@ -14,15 +14,15 @@
 
 #include "support/capture_output.h"
 #include "support/counting_memory.h"
+#include "support/errors_to_stderr.h"
+#include "support/vectors.h"
 #include "tolmir_error.h"
 
 namespace {
 
-void MessageToStderr(void *, const char *message) { fputs(message, stderr); }
-void RouteErrorsToStderr() {
-  static Error_Interface record = {nullptr, MessageToStderr, nullptr};
-  Error_SetInterface(&record);
-}
+using tolmir_test::RouteErrorsToStderr;
+using tolmir_test::MakeIntVector;
+using tolmir_test::MakeVector;
 
 struct Entry {
   int row;
@@ -109,21 +109,6 @@ void ExpectCompactAndConsistent(const SparseMatrix *m) {
     EXPECT_GE(m->row->data[p], 1);
     EXPECT_LE(m->row->data[p], m->rows);
   }
-}
-
-IDenseVector *MakeInt(const std::vector<int> &values) {
-  IDenseVector *v = IDenseVector_Create((int)values.size());
-  for (size_t i = 0; i < values.size(); ++i) v->data[i] = values[i];
-  v->size = (int)values.size();
-  return v;
-}
-
-DenseVector *Make(const std::vector<double> &values, int capacity = 0) {
-  int n = (int)values.size();
-  DenseVector *v = DenseVector_Create(capacity > n ? capacity : n);
-  for (int i = 0; i < n; ++i) v->data[i] = values[i];
-  v->size = n;
-  return v;
 }
 
 TEST(SparseMatrix, CreateAndSizeKeepWhatDoesNotGrow) {
@@ -310,8 +295,8 @@ TEST(SparseMatrix, PartialClone) {
   for (const PartialCloneCase &c : cases) {
     SCOPED_TRACE(c.name);
     SparseMatrix *src = Build(c.rows, c.columns, 5, true);
-    IDenseVector *rowMap = c.rowMap.empty() ? nullptr : MakeInt(c.rowMap);
-    IDenseVector *colMap = c.colMap.empty() ? nullptr : MakeInt(c.colMap);
+    IDenseVector *rowMap = c.rowMap.empty() ? nullptr : MakeIntVector(c.rowMap);
+    IDenseVector *colMap = c.colMap.empty() ? nullptr : MakeIntVector(c.colMap);
     SparseMatrix *dst = SparseMatrix_Create(1, 8, 32);
     SparseMatrix_Clone(dst, src, rowMap, colMap, c.addDiagonal);
     EXPECT_EQ(dst->rows, c.expectedRows);
@@ -330,8 +315,8 @@ TEST(SparseMatrix, PartialCloneNeverAddsARowBeyondTheResult) {
   // Three kept columns but one kept row: only column 1 can hold a diagonal
   // entry; the other kept columns stay as they are.
   SparseMatrix *src = Build(3, {{{1, 1}}, {{1, 2}}, {{1, 3}}}, 0);
-  IDenseVector *rowMap = MakeInt({1, 0, 0});
-  IDenseVector *colMap = MakeInt({3, 2, 1});
+  IDenseVector *rowMap = MakeIntVector({1, 0, 0});
+  IDenseVector *colMap = MakeIntVector({3, 2, 1});
   SparseMatrix *dst = SparseMatrix_Create(1, 4, 8);
   SparseMatrix_Clone(dst, src, rowMap, colMap, 1);
   EXPECT_EQ(dst->rows, 1);
@@ -345,7 +330,7 @@ TEST(SparseMatrix, PartialCloneNeverAddsARowBeyondTheResult) {
 
 TEST(SparseMatrix, EmptySourcePartialCloneGivesTheUnitDiagonal) {
   SparseMatrix *src = Build(3, {{}, {}, {}}, 0);
-  IDenseVector *map = MakeInt({2, 1, 0});
+  IDenseVector *map = MakeIntVector({2, 1, 0});
   SparseMatrix *dst = SparseMatrix_Create(1, 4, 8);
   SparseMatrix_Clone(dst, src, map, map, 1);
   EXPECT_EQ(Read(dst), (Columns{{{1, 0.0}}, {{2, 0.0}}}));
@@ -361,14 +346,14 @@ TEST(SparseMatrix, EmptySourcePartialCloneGivesTheUnitDiagonal) {
 
 TEST(SparseMatrix, ColumnAndDiagonalExtraction) {
   SparseMatrix *m = Build(4, {{{3, 1.0}, {1, 2.0}, {3, 7.0}}, {{2, -0.0}, {2, 9.0}}, {}}, 0, true);
-  DenseVector *d = Make({5, 5, 5, 5, 5, 5});
+  DenseVector *d = MakeVector({5, 5, 5, 5, 5, 5});
   SparseMatrix_Col(d, m, 1, nullptr);
   EXPECT_EQ(std::vector<double>(d->data, d->data + d->size),
             (std::vector<double>{2, 0, 7, 0}));  // the later duplicate wins
-  IDenseVector *rowMap = MakeInt({2, 0, 1, -1});
+  IDenseVector *rowMap = MakeIntVector({2, 0, 1, -1});
   SparseMatrix_Col(d, m, 1, rowMap);
   EXPECT_EQ(std::vector<double>(d->data, d->data + d->size), (std::vector<double>{7, 2}));
-  IDenseVector *none = MakeInt({0, 0, 0, 0});
+  IDenseVector *none = MakeIntVector({0, 0, 0, 0});
   SparseMatrix_Col(d, m, 1, none);
   EXPECT_EQ(d->size, 0);
   SparseMatrix_Col(d, m, 3, nullptr);
@@ -391,7 +376,7 @@ TEST(SparseMatrix, AppendsAndTrailingRemoval) {
   SparseMatrix_AppendIdentity(m, 2);
   SparseMatrix_AppendNegIdentity(m, 1);
   SparseMatrix_AppendIdentity(m, 0);
-  DenseVector *v = Make({0, 2.5, -0.0, -1, NAN});
+  DenseVector *v = MakeVector({0, 2.5, -0.0, -1, NAN});
   SparseMatrix_AppendColumn(m, v);
   EXPECT_EQ(m->rows, 5);  // appends never change the row count
   ASSERT_EQ(m->cols, 5);
@@ -444,7 +429,7 @@ TEST(SparseMatrixDeathTest, FailuresAreInternalErrors) {
       {"partial clone in place",
        [] {
          SparseMatrix *m = Build(2, {{{1, 1.0}}}, 0);
-         IDenseVector *map = MakeInt({1, 2});
+         IDenseVector *map = MakeIntVector({1, 2});
          SparseMatrix_Clone(m, m, map, nullptr, 0);
        },
        "SparseMatrix\\(1034\\): ClonePartial: cannot partial clone in place\n"},

@@ -13,17 +13,16 @@
 #include <vector>
 
 #include "support/counting_memory.h"
+#include "support/errors_to_stderr.h"
+#include "support/vectors.h"
 #include "tolmir_error.h"
 
 namespace {
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-void MessageToStderr(void *, const char *message) { fputs(message, stderr); }
-void RouteErrorsToStderr() {
-  static Error_Interface record = {nullptr, MessageToStderr, nullptr};
-  Error_SetInterface(&record);
-}
+using tolmir_test::RouteErrorsToStderr;
+using tolmir_test::MakeVector;
 
 struct Entry {
   int row;  // 1-based
@@ -92,14 +91,6 @@ Model RandomModel(std::mt19937 &gen, int rows, int cols) {
   return model;
 }
 
-DenseVector *Make(const std::vector<double> &values, int capacity = 0) {
-  int n = (int)values.size();
-  DenseVector *v = DenseVector_Create(capacity > n ? capacity : n);
-  for (int i = 0; i < n; ++i) v->data[i] = values[i];
-  v->size = n;
-  return v;
-}
-
 std::vector<double> RandomVector(std::mt19937 &gen, int n, bool withSpecials) {
   std::uniform_real_distribution<double> value(-3.0, 3.0);
   std::uniform_int_distribution<int> kind(0, 9);
@@ -162,7 +153,7 @@ TEST(SparseMatrixNumerics, RandomMatricesAgainstADenseReference) {
     const std::vector<double> y0 = RandomVector(gen, rows, false);
     const std::vector<double> y0t = RandomVector(gen, cols, false);
     const std::vector<double> d = RandomVector(gen, rows, true);
-    DenseVector *vx = Make(x), *vxt = Make(xt), *vy0 = Make(y0), *vy0t = Make(y0t), *vd = Make(d);
+    DenseVector *vx = MakeVector(x), *vxt = MakeVector(xt), *vy0 = MakeVector(y0), *vy0t = MakeVector(y0t), *vd = MakeVector(d);
     DenseVector *dst = DenseVector_Create(rows + cols);
 
     // A x and y0 + A x: columns with x_j exactly zero (either sign) are
@@ -176,7 +167,7 @@ TEST(SparseMatrixNumerics, RandomMatricesAgainstADenseReference) {
       SparseMatrix_MultVector(dst, A, vx, withY0 ? vy0 : nullptr);
       ExpectClose(ref, dst, "MultVector");
       if (withY0) {  // accumulating onto dst itself
-        DenseVector *acc = Make(y0);
+        DenseVector *acc = MakeVector(y0);
         SparseMatrix_MultVector(acc, A, vx, acc);
         ExpectClose(ref, acc, "MultVector onto y0");
         DenseVector_Destroy(acc);
@@ -201,7 +192,7 @@ TEST(SparseMatrixNumerics, RandomMatricesAgainstADenseReference) {
       std::vector<double> c = RandomVector(gen, k, true);
       for (int t = 0; t < k; ++t) list->data[t] = colOf(gen);
       list->size = k;
-      DenseVector *vc = Make(c);
+      DenseVector *vc = MakeVector(c);
       std::vector<Sum> ref = FromValues(y0);
       for (int t = 0; t < k; ++t)
         if (c[t] != 0.0)
@@ -384,7 +375,7 @@ TEST(SparseMatrixNumerics, HandComputedCases) {
 
 TEST(SparseMatrixNumerics, MultVectorSkipsOnlyExactZeros) {
   SparseMatrix *m = Small();
-  DenseVector *x = Make({kNaN, -0.0, 0.0});
+  DenseVector *x = MakeVector({kNaN, -0.0, 0.0});
   DenseVector *dst = DenseVector_Create(3);
   SparseMatrix_MultVector(dst, m, x, nullptr);
   EXPECT_TRUE(std::isnan(dst->data[0]));
@@ -398,8 +389,8 @@ TEST(SparseMatrixNumerics, MultVectorSkipsOnlyExactZeros) {
   IDenseVector *list = IDenseVector_Create(2);
   list->data[0] = 2, list->data[1] = 1, list->size = 2;
   m->data->data[2] = 3.0;
-  DenseVector *c = Make({2.0, 0.0});
-  DenseVector *y0 = Make({1, 1, 1});
+  DenseVector *c = MakeVector({2.0, 0.0});
+  DenseVector *y0 = MakeVector({1, 1, 1});
   SparseMatrix_MultColumns(dst, m, list, c, y0);
   EXPECT_EQ(std::vector<double>(dst->data, dst->data + dst->size),
             (std::vector<double>{1, 7, 1}));
@@ -422,7 +413,7 @@ TEST(SparseMatrixNumerics, PerturbDiagonalTouchesTheFirstDiagonalEntryOnly) {
   SparseMatrix_SetRows(m, 3);
   SparseMatrix_SetCols(m, 2);
   SparseMatrix_SetNonzeros(m, 4);
-  DenseVector *d = Make({0.5, -2.0, 100.0});
+  DenseVector *d = MakeVector({0.5, -2.0, 100.0});
   SparseMatrix_PerturbDiagonal(m, d);
   EXPECT_EQ(std::vector<double>(m->data->data, m->data->data + 4),
             (std::vector<double>{1.5, 1.0, 5.0, 0.0}));
@@ -435,7 +426,7 @@ TEST(SparseMatrixNumericsDeathTest, PerturbDiagonalWithoutTheEntryIsAnInternalEr
       {
         RouteErrorsToStderr();
         SparseMatrix *m = Small();  // column 3 is empty
-        DenseVector *d = Make({1, 1, 1});
+        DenseVector *d = MakeVector({1, 1, 1});
         SparseMatrix_PerturbDiagonal(m, d);
       },
       ::testing::ExitedWithCode(255),
@@ -444,7 +435,7 @@ TEST(SparseMatrixNumericsDeathTest, PerturbDiagonalWithoutTheEntryIsAnInternalEr
 
 TEST(SparseMatrixNumerics, NothingAllocates) {
   SparseMatrix *m = Small();
-  DenseVector *x = Make({1, 2, 3}), *dst = DenseVector_Create(3);
+  DenseVector *x = MakeVector({1, 2, 3}), *dst = DenseVector_Create(3);
   {
     tolmir_test::CountingMemory memory;
     double a, b, c;

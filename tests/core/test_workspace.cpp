@@ -11,17 +11,14 @@
 
 #include "engine/lemke.h"
 #include "support/counting_memory.h"
+#include "support/errors_to_stderr.h"
 #include "tolmir_basis.h"
 #include "tolmir_error.h"
 #include "tolmir_memory.h"
 
 namespace {
 
-void MessageToStderr(void *, const char *message) { fputs(message, stderr); }
-void RouteErrorsToStderr() {
-  static Error_Interface record = {nullptr, MessageToStderr, nullptr};
-  Error_SetInterface(&record);
-}
+using tolmir_test::RouteErrorsToStderr;
 
 // A basis method that only records what the pool asks of it.  Its objects
 // come from the memory service so the leak checks see them.

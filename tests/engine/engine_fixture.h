@@ -10,18 +10,13 @@
 #include <cstdio>
 #include <vector>
 
-#include "tolmir_error.h"
+#include "support/errors_to_stderr.h"
 
 namespace engine_test {
 
-inline void MessageToStderr(void *, const char *message) { std::fputs(message, stderr); }
-
 // Makes Error report its message on the standard error stream too, for
 // death tests.
-inline void ErrorsToStderr() {
-  static Error_Interface record = {nullptr, MessageToStderr, nullptr};
-  Error_SetInterface(&record);
-}
+using tolmir_test::RouteErrorsToStderr;
 
 // The bounds slot: x = p.x0 (zeros when empty), l = p.l, u = p.u.
 template <class Problem>

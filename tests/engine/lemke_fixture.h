@@ -60,7 +60,7 @@ Problem MurtyExponential(int n);
 Problem Dense(int n, std::vector<double> M, std::vector<double> q, std::vector<double> l,
               std::vector<double> u);
 
-using engine_test::ErrorsToStderr;
+using engine_test::RouteErrorsToStderr;
 
 // Options set with the Lemke group and all defaults applied (LUSOL installed).
 class LemkeTest : public ::testing::Test {

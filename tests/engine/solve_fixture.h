@@ -72,7 +72,7 @@ double MinMapResidual(const Problem &p, const std::vector<double> &x);
 // printf into a std::string.
 std::string Format(const char *format, ...);
 
-using engine_test::ErrorsToStderr;  // Error messages also on stderr (death tests)
+using engine_test::RouteErrorsToStderr;  // Error messages also on stderr (death tests)
 
 // Options set with the solver and Lemke groups, defaults applied, output
 // captured; the solver state must be gone after each test.

@@ -360,7 +360,7 @@ TEST_F(LemkeTest, InvalidPivotRuleIsAnError) {
   LemkeOptions[OPT_LEMKE_PIVOT_TYPE].intValue = 7;
   EXPECT_EXIT(
       {
-        ErrorsToStderr();
+        RouteErrorsToStderr();
         RunLemke(Murty(2), 0, 0);
       },
       ::testing::ExitedWithCode(255), "Lemke: Solve: Invalid pivot rule selected.");

@@ -262,13 +262,13 @@ TEST_F(RatioTest, RuleSelectionAndDeltas) {
   EXPECT_EQ(Lemke_RuleDelta(LEMKE_PIVOT_TEXTBOOK), 0.0);
   EXPECT_EXIT(
       {
-        ErrorsToStderr();
+        RouteErrorsToStderr();
         Lemke_SelectRule(4);
       },
       ::testing::ExitedWithCode(255), "Lemke: Solve: Invalid pivot rule selected.");
   EXPECT_EXIT(
       {
-        ErrorsToStderr();
+        RouteErrorsToStderr();
         Lemke_RuleDelta(-1);
       },
       ::testing::ExitedWithCode(255), "Incorrect pivot type.");

@@ -579,7 +579,7 @@ TEST_F(CascadeTest, NoInvertibleBasisIsAnError) {
   Problem p = Dense(2, {2, 1, 1, 2}, {-3, 1}, {-kInf, 0}, {kInf, kInf});
   EXPECT_EXIT(
       {
-        ErrorsToStderr();
+        RouteErrorsToStderr();
         singularFactors = 1000;
         RunLemke(p, 0, 0);
       },

@@ -322,7 +322,7 @@ TEST_F(LinearModelDeathTest, TooSmallACapacityIsAnError) {
   Prepare({0, 0}, {kInf, kInf}, {1, 1}, {1, 1}, {{{1, 1.0}, {2, 2.0}}, {{2, 1.0}}});
   EXPECT_EXIT(
       {
-        ErrorsToStderr();
+        RouteErrorsToStderr();
         LMCP_Start(Data(), 0);
         std::vector<int> ints(6);
         std::vector<double> doubles(4);

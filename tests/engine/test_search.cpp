@@ -11,6 +11,7 @@
 #include "engine/search.h"
 #include "support/capture_output.h"
 #include "support/mcp_fixture.h"
+#include "support/vectors.h"
 #include "tolmir_options.h"
 #include "tolmir_solver.h"
 
@@ -18,16 +19,9 @@ namespace {
 
 using tolmir_test::TestProblem;
 
-DenseVector *Vector(const std::vector<double> &v) {
-  DenseVector *d = DenseVector_Create((int)v.size());
-  DenseVector_SetSize(d, (int)v.size());
-  for (size_t i = 0; i < v.size(); ++i) DenseVector_SetValue(d, (int)i + 1, v[i]);
-  return d;
-}
+using tolmir_test::MakeVector;
 
-std::vector<double> Values(const DenseVector *d) {
-  return std::vector<double>(DenseVector_Array(d), DenseVector_Array(d) + DenseVector_GetSize(d));
-}
+using tolmir_test::Values;
 
 // An MCP started from a TestProblem, with a working evaluation record and
 // the vectors a search needs.  Options at their defaults.
@@ -53,7 +47,7 @@ class SearchTest : public ::testing::Test {
     p.functionCalls.clear();
   }
   DenseVector *Make(const std::vector<double> &v) {
-    vectors_.push_back(Vector(v));
+    vectors_.push_back(MakeVector(v));
     return vectors_.back();
   }
 

@@ -553,7 +553,7 @@ TEST_F(SolveDeathTest, NoInitialPointWhereFIsDefinedIsAnError) {
   Problem *pp = &p;
   EXPECT_EXIT(
       {
-        ErrorsToStderr();
+        RouteErrorsToStderr();
         Solve(*pp);
       },
       ::testing::ExitedWithCode(255), "Tolmir: GenerateInitialPoint: cannot find initial point.");

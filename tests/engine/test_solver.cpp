@@ -143,7 +143,7 @@ TEST_F(SolverStateDeathTest, InvalidProblemClassIsAnError) {
     SCOPED_TRACE(c);
     EXPECT_EXIT(
         {
-          ErrorsToStderr();
+          RouteErrorsToStderr();
           Problem p = Affine(1, {1}, {0}, {0}, {kInf}, {0});
           MCP *m = CreateMCP(p);
           Tolmir_SetProblemClass(m, c);

@@ -13,28 +13,23 @@
 #include "factor/basis.h"
 #include "factor/basis_dense.h"
 #include "factor/basis_options.h"
+#include "support/defaults_test.h"
 #include "test_basis_support.h"
 
 namespace {
 
 using namespace basis_test;
 
-class DenseMethod : public ::testing::Test {
+class DenseMethod : public tolmir_test::OptionsTest {
  protected:
   void SetUp() override {
-    options_ = Options_Create();
-    Options_Default(options_);
+    OptionsTest::SetUp();
     Basis_Dense();
-  }
-  void TearDown() override {
-    Options_Default(options_);
-    Options_Destroy(options_);
   }
   static Dense_Method *Object(Basis *h) { return static_cast<Dense_Method *>(h->object); }
   static std::vector<int> Perm(IDenseVector *v) {
     return std::vector<int>(IDenseVector_Array(v), IDenseVector_Array(v) + v->size);
   }
-  Options *options_ = nullptr;
 };
 
 // Columns of a dense row-major matrix, all entries stored (zeros skipped).

@@ -13,21 +13,11 @@
 #include "factor/basis_lusol.h"
 #include "factor/basis_options.h"
 #include "support/capture_output.h"
+#include "support/defaults_test.h"
 
 namespace {
 
-class BasisOptionsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    options_ = Options_Create();
-    Options_Default(options_);
-  }
-  void TearDown() override {
-    Options_Default(options_);
-    Options_Destroy(options_);
-  }
-  Options *options_ = nullptr;
-};
+class BasisOptionsTest : public tolmir_test::OptionsTest {};
 
 TEST_F(BasisOptionsTest, DefaultsOfTheTable) {
   struct Expected {

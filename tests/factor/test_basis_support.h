@@ -25,6 +25,7 @@
 #include "core/sparse_matrix.h"
 #include "factor/basis.h"
 #include "factor/basis_options.h"
+#include "support/vectors.h"
 #include "tolmir_output.h"
 
 namespace basis_test {
@@ -65,19 +66,11 @@ inline SparseMatrix *MakeMatrix(int rows, const std::vector<Column> &columns,
 
 // A new IDenseVector (the caller destroys it) holding the 1-based columns.
 inline IDenseVector *MakeBasis(const std::vector<int> &cols, int capacity = 0) {
-  IDenseVector *v = IDenseVector_Create(std::max<int>(capacity, static_cast<int>(cols.size())));
-  std::copy(cols.begin(), cols.end(), IDenseVector_Array(v));
-  IDenseVector_SetDimension(v, static_cast<int>(cols.size()));
-  return v;
+  return tolmir_test::MakeIntVector(cols, capacity);
 }
 
 // A new DenseVector (the caller destroys it) holding the values.
-inline DenseVector *MakeVector(const std::vector<double> &values) {
-  DenseVector *v = DenseVector_Create(static_cast<int>(values.size()));
-  std::copy(values.begin(), values.end(), DenseVector_Array(v));
-  DenseVector_SetDimension(v, static_cast<int>(values.size()));
-  return v;
-}
+using tolmir_test::MakeVector;
 
 // Owns a SparseMatrix built by MakeMatrix.
 class Matrix {

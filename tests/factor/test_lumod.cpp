@@ -28,6 +28,11 @@ struct Factors {
         w(mm, 0.0) {}
   double &l(int i, int j) { return L[(i - 1) * maxmod + (j - 1)]; }
   double &u(int i, int j) { return U[(i - 1) * maxmod + (3 - i) * i / 2 - 1 + (j - i)]; }
+  // One LUmod call on these factors with the current y, z and w.
+  void Modify(int mode, int n, int krow, int kcol) {
+    int mm = maxmod;
+    LUmod(&mode, &mm, &n, &krow, &kcol, L.data(), U.data(), y.data(), z.data(), w.data());
+  }
 };
 
 double FrobeniusOfL(Factors &f, int n) {
@@ -88,6 +93,20 @@ void DeleteRowCol(Matrix &C, int krow, int kcol) {
   C = D;
 }
 
+// Builds an n x n matrix row by row from random entries in [-1, 1) (each
+// new row, then the new column above it; `diagonalShift` added to every
+// diagonal entry), adding each row and column to the factors and to C.
+void BuildByRows(Factors &f, Matrix &C, int n, std::mt19937 &gen, double diagonalShift = 0.0) {
+  std::uniform_real_distribution<double> value(-1.0, 1.0);
+  for (int k = 1; k <= n; ++k) {
+    for (int i = 0; i < k; ++i) f.y[i] = value(gen);
+    if (diagonalShift != 0.0) f.y[k - 1] += diagonalShift;
+    for (int i = 0; i < k - 1; ++i) f.z[i] = value(gen);
+    AddRowCol(C, f.y, f.z);
+    f.Modify(1, k, 0, 0);
+  }
+}
+
 struct SequenceCase {
   unsigned seed;
   int maxmod;
@@ -113,39 +132,34 @@ TEST_P(LumodSequence, RandomModificationsKeepFactorsExact) {
     } else {
       mode = 1 + static_cast<int>(gen() % 4);
     }
-    int mm = c.maxmod, krow = 0, kcol = 0;
+    int krow = 0, kcol = 0;
     switch (mode) {
       case 1: {
-        int newN = n + 1;
-        for (int i = 0; i < newN; ++i) f.y[i] = value(gen);
+        for (int i = 0; i < n + 1; ++i) f.y[i] = value(gen);
         for (int i = 0; i < n; ++i) f.z[i] = value(gen);
         AddRowCol(C, f.y, f.z);
-        LUmod(&mode, &mm, &newN, &krow, &kcol, f.L.data(), f.U.data(), f.y.data(), f.z.data(),
-              f.w.data());
+        f.Modify(mode, n + 1, krow, kcol);
         break;
       }
       case 2: {
         kcol = 1 + static_cast<int>(gen() % n);
         for (int i = 0; i < n; ++i) f.z[i] = value(gen);
         ReplaceCol(C, kcol, f.z);
-        LUmod(&mode, &mm, &n, &krow, &kcol, f.L.data(), f.U.data(), f.y.data(), f.z.data(),
-              f.w.data());
+        f.Modify(mode, n, krow, kcol);
         break;
       }
       case 3: {
         krow = 1 + static_cast<int>(gen() % n);
         for (int i = 0; i < n; ++i) f.y[i] = value(gen);
         ReplaceRow(C, krow, f.y);
-        LUmod(&mode, &mm, &n, &krow, &kcol, f.L.data(), f.U.data(), f.y.data(), f.z.data(),
-              f.w.data());
+        f.Modify(mode, n, krow, kcol);
         break;
       }
       case 4: {
         krow = 1 + static_cast<int>(gen() % n);
         kcol = 1 + static_cast<int>(gen() % n);
         DeleteRowCol(C, krow, kcol);
-        LUmod(&mode, &mm, &n, &krow, &kcol, f.L.data(), f.U.data(), f.y.data(), f.z.data(),
-              f.w.data());
+        f.Modify(mode, n, krow, kcol);
         break;
       }
     }
@@ -170,16 +184,7 @@ TEST(Lumod, SolvesThroughFactorsReproduceKnownSolution) {
   Factors f(maxmod);
   Matrix C;
   std::mt19937 gen(7);
-  std::uniform_real_distribution<double> value(-1.0, 1.0);
-  for (int k = 1; k <= n; ++k) {
-    int mode = 1, mm = maxmod, zero = 0, kk = k;
-    for (int i = 0; i < k; ++i) f.y[i] = value(gen);
-    f.y[k - 1] += 10.0;  // dominant diagonal
-    for (int i = 0; i < k - 1; ++i) f.z[i] = value(gen);
-    AddRowCol(C, f.y, f.z);
-    LUmod(&mode, &mm, &kk, &zero, &zero, f.L.data(), f.U.data(), f.y.data(), f.z.data(),
-          f.w.data());
-  }
+  BuildByRows(f, C, n, gen, 10.0);  // dominant diagonal
   std::vector<double> xTrue(n), b(n, 0.0);
   for (int i = 0; i < n; ++i) xTrue[i] = i + 1.0;
   for (int i = 0; i < n; ++i)
@@ -200,9 +205,8 @@ TEST(Lumod, SolvesThroughFactorsReproduceKnownSolution) {
 
 TEST(Lumod, AddingFirstRowSetsUnitLAndDiagonal) {
   Factors f(4);
-  int mode = 1, mm = 4, n = 1, zero = 0;
   f.y[0] = -3.5;
-  LUmod(&mode, &mm, &n, &zero, &zero, f.L.data(), f.U.data(), f.y.data(), f.z.data(), f.w.data());
+  f.Modify(1, 1, 0, 0);
   EXPECT_EQ(f.l(1, 1), 1.0);
   EXPECT_EQ(f.u(1, 1), -3.5);
 }
@@ -212,20 +216,13 @@ TEST(Lumod, ReplacingLastColumnOnlyRewritesLastColumnOfU) {
   Factors f(maxmod);
   Matrix C;
   std::mt19937 gen(11);
-  std::uniform_real_distribution<double> value(-1.0, 1.0);
-  for (int k = 1; k <= n; ++k) {
-    int mode = 1, mm = maxmod, zero = 0, kk = k;
-    for (int i = 0; i < k; ++i) f.y[i] = value(gen);
-    for (int i = 0; i < k - 1; ++i) f.z[i] = value(gen);
-    AddRowCol(C, f.y, f.z);
-    LUmod(&mode, &mm, &kk, &zero, &zero, f.L.data(), f.U.data(), f.y.data(), f.z.data(),
-          f.w.data());
-  }
+  BuildByRows(f, C, n, gen);
   Factors before = f;
-  int mode = 2, mm = maxmod, nn = n, zero = 0, kcol = n;
+  const int kcol = n;
+  std::uniform_real_distribution<double> value(-1.0, 1.0);
   for (int i = 0; i < n; ++i) f.z[i] = value(gen);
   ReplaceCol(C, kcol, f.z);
-  LUmod(&mode, &mm, &nn, &zero, &kcol, f.L.data(), f.U.data(), f.y.data(), f.z.data(), f.w.data());
+  f.Modify(2, n, 0, kcol);
   for (int i = 1; i <= n; ++i)
     for (int j = 1; j <= n; ++j) {
       EXPECT_EQ(f.l(i, j), before.l(i, j));
@@ -239,18 +236,9 @@ TEST(Lumod, DeletingLastRowAndColumn) {
   Factors f(maxmod);
   Matrix C;
   std::mt19937 gen(13);
-  std::uniform_real_distribution<double> value(-1.0, 1.0);
-  for (int k = 1; k <= n; ++k) {
-    int mode = 1, mm = maxmod, zero = 0, kk = k;
-    for (int i = 0; i < k; ++i) f.y[i] = value(gen);
-    for (int i = 0; i < k - 1; ++i) f.z[i] = value(gen);
-    AddRowCol(C, f.y, f.z);
-    LUmod(&mode, &mm, &kk, &zero, &zero, f.L.data(), f.U.data(), f.y.data(), f.z.data(),
-          f.w.data());
-  }
-  int mode = 4, mm = maxmod, nn = n, krow = n, kcol = n;
-  DeleteRowCol(C, krow, kcol);
-  LUmod(&mode, &mm, &nn, &krow, &kcol, f.L.data(), f.U.data(), f.y.data(), f.z.data(), f.w.data());
+  BuildByRows(f, C, n, gen);
+  DeleteRowCol(C, n, n);
+  f.Modify(4, n, n, n);
   EXPECT_EQ(C.size(), static_cast<size_t>(n - 1));
   EXPECT_LE(FactorError(f, C), 1e-12);
 }

@@ -10,25 +10,24 @@
 
 #include "core/dense_vector.h"
 #include "presolve/presolve.h"
+#include "support/defaults_test.h"
 #include "support/lcp_oracle.h"
+#include "support/vectors.h"
 #include "tolmir_options.h"
 
 namespace presolve_test {
 
 // Default options and the built-in rounds before and after each test.
-class DefaultOptionsTest : public ::testing::Test {
+class DefaultOptionsTest : public tolmir_test::OptionsTest {
  protected:
   void SetUp() override {
-    options_ = Options_Create();
-    Options_Default(options_);
+    OptionsTest::SetUp();
     Presolve_SetRounds(nullptr);
   }
   void TearDown() override {
     Presolve_SetRounds(nullptr);
-    Options_Default(options_);
-    Options_Destroy(options_);
+    OptionsTest::TearDown();
   }
-  Options *options_ = nullptr;
 };
 
 // A positive definite 4 x 4 problem with one bounded, one free, one boxed
@@ -44,10 +43,7 @@ inline lcp_oracle::BoxLcp FourVariables() {
 }
 
 // The entries 1..dimension of v.
-inline std::vector<double> Values(const DenseVector *v) {
-  return std::vector<double>(DenseVector_Array(v),
-                             DenseVector_Array(v) + DenseVector_GetDimension(v));
-}
+using tolmir_test::Values;
 
 }  // namespace presolve_test
 

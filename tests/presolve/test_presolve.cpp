@@ -22,6 +22,7 @@
 #include "support/capture_output.h"
 #include "support/counting_memory.h"
 #include "support/lcp_oracle.h"
+#include "support/vectors.h"
 #include "tolmir_options.h"
 #include "tolmir_solver.h"
 
@@ -36,12 +37,7 @@ class PresolveTest : public presolve_test::DefaultOptionsTest {};
 using presolve_test::FourVariables;
 using presolve_test::Values;
 
-DenseVector *MakeVector(const std::vector<double> &x) {
-  DenseVector *v = DenseVector_Create(static_cast<int>(x.size()));
-  DenseVector_Zero(v, static_cast<int>(x.size()));
-  for (size_t i = 0; i < x.size(); i++) DenseVector_SetValue(v, static_cast<int>(i) + 1, x[i]);
-  return v;
-}
+using tolmir_test::MakeVector;
 
 // The full results of a record after the postsolve.
 struct Results {

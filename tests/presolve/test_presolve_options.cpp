@@ -8,27 +8,19 @@
 #include "core/general_options.h"
 #include "presolve/presolve_options.h"
 #include "support/capture_output.h"
+#include "support/defaults_test.h"
 #include "tolmir_options.h"
 
 namespace {
 
-class PresolveOptionsTest : public ::testing::Test {
+class PresolveOptionsTest : public tolmir_test::OptionsTest {
  protected:
-  void SetUp() override {
-    options_ = Options_Create();
-    Options_Default(options_);
-  }
-  void TearDown() override {
-    Options_Default(options_);
-    Options_Destroy(options_);
-  }
   // The listing's lines as a newline-framed text, so whole lines can be found.
   std::string Listing() {
     tolmir_test::CaptureOutput out;
     Options_Display(options_);
     return "\n" + out.status();
   }
-  Options *options_ = nullptr;
 };
 
 TEST_F(PresolveOptionsTest, ListsTheTwoVisibleOptionsAndHidesTheOthers) {

@@ -15,6 +15,7 @@
 #include "presolve/presolve_options.h"
 #include "presolve/presolve_state.h"
 #include "support/capture_output.h"
+#include "support/defaults_test.h"
 #include "support/lcp_oracle.h"
 #include "tolmir_options.h"
 #include "tolmir_output.h"
@@ -26,19 +27,17 @@ const double INF = 1e20;
 using lcp_oracle::BoxLcp;
 using lcp_oracle::LcpFixture;
 
-class StateTest : public ::testing::Test {
+class StateTest : public tolmir_test::OptionsTest {
  protected:
   void SetUp() override {
-    options_ = Options_Create();
-    Options_Default(options_);
+    OptionsTest::SetUp();
     PresolveRounds none = {nullptr, nullptr, nullptr};
     Presolve_SetRounds(&none);
   }
   void TearDown() override {
     fx_.reset();
     Presolve_SetRounds(nullptr);
-    Options_Default(options_);
-    Options_Destroy(options_);
+    OptionsTest::TearDown();
   }
   // A presolve run without rounds leaves the state set up; the round's
   // queue, queued and check vectors are then cleared (check set to 1).
@@ -57,7 +56,6 @@ class StateTest : public ::testing::Test {
   int RowCount(int i) { return IDenseVector_Value(mcp_->rowCount, i); }
   int ColCount(int i) { return IDenseVector_Value(mcp_->colCount, i); }
   double F(int i) { return DenseVector_Value(Evaluation_GetF(mcp_->evaluation), i); }
-  Options *options_ = nullptr;
   std::unique_ptr<LcpFixture> fx_;
   MCP *mcp_ = nullptr;
 };

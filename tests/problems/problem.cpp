@@ -126,55 +126,17 @@ Problem FromNcpProblem(const tolmir_test::NcpProblem &ncp, int startIndex, const
 
 // ---- Callbacks -------------------------------------------------------------
 
-ProblemCallbacks::ProblemCallbacks(const Problem &p) : problem(p) {}
+ProblemCallbacks::ProblemCallbacks(const Problem &p)
+    : CountingCallbacks(p.n, p.nnz, p.start, p.lower, p.upper, p.function), problem(p) {}
 
-MCP_Interface ProblemCallbacks::Interface() {
-  MCP_Interface rec = {};
-  rec.data = this;
-  rec.problem_size = ProblemSize;
-  rec.bounds = Bounds;
-  rec.function_evaluation = Function;
-  rec.jacobian_evaluation = Jacobian;
-  rec.constraint_name = ConstraintName;
-  return rec;
-}
-
-void ProblemCallbacks::ProblemSize(void *data, int *n, int *nnz) {
-  const ProblemCallbacks *self = static_cast<ProblemCallbacks *>(data);
-  *n = self->problem.n;
-  *nnz = self->problem.nnz;
-}
-
-void ProblemCallbacks::Bounds(void *data, int n, double *x, double *l, double *u) {
-  const ProblemCallbacks *self = static_cast<ProblemCallbacks *>(data);
-  for (int i = 0; i < n; ++i) {
-    x[i] = self->problem.start[i];
-    l[i] = self->problem.lower[i];
-    u[i] = self->problem.upper[i];
-  }
-}
-
-int ProblemCallbacks::Function(void *data, int n, const double *x, double *f) {
-  ProblemCallbacks *self = static_cast<ProblemCallbacks *>(data);
-  self->functionCalls += 1;
-  const int errors = self->problem.function(x, f);
-  if (errors > 0) self->domainErrorCalls += 1;
-  return errors;
-}
-
-int ProblemCallbacks::Jacobian(void *data, int n, const double *x, int wantf, double *f, int *nnz,
-                               int *colStart, int *colLen, int *row, double *value) {
-  ProblemCallbacks *self = static_cast<ProblemCallbacks *>(data);
-  self->jacobianCalls += 1;
-  int errors = 0;
-  if (wantf) errors += self->problem.function(x, f);
-  errors += self->problem.jacobian(x, self->J_);
-  if (errors > 0) self->domainErrorCalls += 1;
-  const CompressedColumns &J = self->J_;
+int ProblemCallbacks::WriteJacobian(int n, const double *x, int *nnz, int *colStart, int *colLen,
+                                    int *row, double *value) {
+  const int errors = problem.jacobian(x, J_);
+  const CompressedColumns &J = J_;
   if (J.nnz() > *nnz || J.cols != n) {
     // A library fault, not a solver one: the problem's nnz is wrong.
     std::fprintf(stderr, "problem %s: Jacobian of %d entries (%d columns) exceeds capacity %d\n",
-                 self->problem.name.c_str(), J.nnz(), J.cols, *nnz);
+                 problem.name.c_str(), J.nnz(), J.cols, *nnz);
     std::abort();
   }
   std::copy(J.colStart.begin(), J.colStart.end(), colStart);
@@ -183,10 +145,6 @@ int ProblemCallbacks::Jacobian(void *data, int n, const double *x, int wantf, do
   std::copy(J.value.begin(), J.value.end(), value);
   *nnz = J.nnz();
   return errors;
-}
-
-void ProblemCallbacks::ConstraintName(void *data, int i, char *buf, int len) {
-  std::snprintf(buf, len, "f%d", i);
 }
 
 // ---- Independent measures --------------------------------------------------

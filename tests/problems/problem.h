@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "support/counting_callbacks.h"
 #include "tolmir_mcp.h"
 
 namespace tolmir_test {
@@ -129,28 +130,17 @@ Problem FromNcpProblem(const tolmir_test::NcpProblem &problem, int startIndex,
 // The callback record of a problem.  Counts the evaluations.  The object
 // must outlive every solve that uses its record; the problem must outlive
 // the object.
-class ProblemCallbacks {
+class ProblemCallbacks : public tolmir_test::CountingCallbacks {
  public:
   explicit ProblemCallbacks(const Problem &problem);
-  ProblemCallbacks(const ProblemCallbacks &) = delete;
-  ProblemCallbacks &operator=(const ProblemCallbacks &) = delete;
-
-  // data = this; problem_size, bounds, F, Jacobian and constraint names
-  // "f<i>" (so logs show which row is worst).
-  MCP_Interface Interface();
 
   const Problem &problem;
-  int functionCalls = 0;
-  int jacobianCalls = 0;
-  int domainErrorCalls = 0;
 
  private:
-  static void ProblemSize(void *data, int *n, int *nnz);
-  static void Bounds(void *data, int n, double *x, double *l, double *u);
-  static int Function(void *data, int n, const double *x, double *f);
-  static int Jacobian(void *data, int n, const double *x, int wantf, double *f, int *nnz,
-                      int *colStart, int *colLen, int *row, double *value);
-  static void ConstraintName(void *data, int i, char *buf, int len);
+  // The problem's compressed columns; aborts when they exceed the record's
+  // capacity or have the wrong number of columns (a fault of the problem).
+  int WriteJacobian(int n, const double *x, int *nnz, int *colStart, int *colLen, int *row,
+                    double *value) override;
 
   CompressedColumns J_;
 };

@@ -13,6 +13,49 @@ namespace {
 
 const double kInf = 1e20;
 
+// The Kojima-Shindo and Josephy problems share one form and differ only in
+// three coefficients:
+//   F1 = 3 x1^2 + 2 x1 x2 + 2 x2^2 + x3 + 3 x4 - 6
+//   F2 = 2 x1^2 + x1 + x2^2 + a x3 + 2 x4 - 2
+//   F3 = 3 x1^2 + x1 x2 + 2 x2^2 + 2 x3 + b x4 - c
+//   F4 = x1^2 + 3 x2^2 + 2 x3 + 3 x4 - 3,   x >= 0.
+NcpProblem QuadraticFourNcp(const char *name, double a, double b, double c) {
+  NcpProblem p;
+  p.name = name;
+  p.n = 4;
+  p.lower.assign(4, 0.0);
+  p.upper.assign(4, kInf);
+  p.function = [a, b, c](const double *x, double *f) {
+    f[0] = 3 * x[0] * x[0] + 2 * x[0] * x[1] + 2 * x[1] * x[1] + x[2] + 3 * x[3] - 6;
+    f[1] = 2 * x[0] * x[0] + x[0] + x[1] * x[1] + a * x[2] + 2 * x[3] - 2;
+    f[2] = 3 * x[0] * x[0] + x[0] * x[1] + 2 * x[1] * x[1] + 2 * x[2] + b * x[3] - c;
+    f[3] = x[0] * x[0] + 3 * x[1] * x[1] + 2 * x[2] + 3 * x[3] - 3;
+    return 0;
+  };
+  p.jacobian = [a, b](const double *x, std::vector<double> &J) {
+    J.assign(16, 0.0);
+    auto at = [&J](int r, int c) -> double & { return J[(c - 1) * 4 + (r - 1)]; };
+    at(1, 1) = 6 * x[0] + 2 * x[1];
+    at(1, 2) = 2 * x[0] + 4 * x[1];
+    at(1, 3) = 1;
+    at(1, 4) = 3;
+    at(2, 1) = 4 * x[0] + 1;
+    at(2, 2) = 2 * x[1];
+    at(2, 3) = a;
+    at(2, 4) = 2;
+    at(3, 1) = 6 * x[0] + x[1];
+    at(3, 2) = x[0] + 4 * x[1];
+    at(3, 3) = 2;
+    at(3, 4) = b;
+    at(4, 1) = 2 * x[0];
+    at(4, 2) = 6 * x[1];
+    at(4, 3) = 2;
+    at(4, 4) = 3;
+    return 0;
+  };
+  return p;
+}
+
 }  // namespace
 
 // Kojima-Shindo NCP.  Source: M. Kojima and S. Shindo, "Extension of Newton
@@ -25,39 +68,7 @@ const double kInf = 1e20;
 // Solutions: (1, 0, 3, 0) with F = (0, 31, 0, 4), and (sqrt(6)/2, 0, 0, 1/2)
 // with F = (0, 2 + sqrt(6)/2, 0, 0) (degenerate in the third component).
 NcpProblem KojimaShindo() {
-  NcpProblem p;
-  p.name = "kojima_shindo";
-  p.n = 4;
-  p.lower.assign(4, 0.0);
-  p.upper.assign(4, kInf);
-  p.function = [](const double *x, double *f) {
-    f[0] = 3 * x[0] * x[0] + 2 * x[0] * x[1] + 2 * x[1] * x[1] + x[2] + 3 * x[3] - 6;
-    f[1] = 2 * x[0] * x[0] + x[0] + x[1] * x[1] + 10 * x[2] + 2 * x[3] - 2;
-    f[2] = 3 * x[0] * x[0] + x[0] * x[1] + 2 * x[1] * x[1] + 2 * x[2] + 9 * x[3] - 9;
-    f[3] = x[0] * x[0] + 3 * x[1] * x[1] + 2 * x[2] + 3 * x[3] - 3;
-    return 0;
-  };
-  p.jacobian = [](const double *x, std::vector<double> &J) {
-    J.assign(16, 0.0);
-    auto at = [&J](int r, int c) -> double & { return J[(c - 1) * 4 + (r - 1)]; };
-    at(1, 1) = 6 * x[0] + 2 * x[1];
-    at(1, 2) = 2 * x[0] + 4 * x[1];
-    at(1, 3) = 1;
-    at(1, 4) = 3;
-    at(2, 1) = 4 * x[0] + 1;
-    at(2, 2) = 2 * x[1];
-    at(2, 3) = 10;
-    at(2, 4) = 2;
-    at(3, 1) = 6 * x[0] + x[1];
-    at(3, 2) = x[0] + 4 * x[1];
-    at(3, 3) = 2;
-    at(3, 4) = 9;
-    at(4, 1) = 2 * x[0];
-    at(4, 2) = 6 * x[1];
-    at(4, 3) = 2;
-    at(4, 4) = 3;
-    return 0;
-  };
+  NcpProblem p = QuadraticFourNcp("kojima_shindo", 10, 9, 9);
   p.starts = {{0, 0, 0, 0}, {1, 1, 1, 1}, {1, 0, 1, 0}, {0, 1, 0, 1}, {10, 10, 10, 10}};
   p.solutions = {{1, 0, 3, 0}, {std::sqrt(6.0) / 2, 0, 0, 0.5}};
   return p;
@@ -72,39 +83,7 @@ NcpProblem KojimaShindo() {
 //   F4 = x1^2 + 3 x2^2 + 2 x3 + 3 x4 - 3,   x >= 0.
 // Solution (sqrt(6)/2, 0, 0, 1/2) with F = (0, 2 + sqrt(6)/2, 5, 0).
 NcpProblem Josephy() {
-  NcpProblem p;
-  p.name = "josephy";
-  p.n = 4;
-  p.lower.assign(4, 0.0);
-  p.upper.assign(4, kInf);
-  p.function = [](const double *x, double *f) {
-    f[0] = 3 * x[0] * x[0] + 2 * x[0] * x[1] + 2 * x[1] * x[1] + x[2] + 3 * x[3] - 6;
-    f[1] = 2 * x[0] * x[0] + x[0] + x[1] * x[1] + 3 * x[2] + 2 * x[3] - 2;
-    f[2] = 3 * x[0] * x[0] + x[0] * x[1] + 2 * x[1] * x[1] + 2 * x[2] + 3 * x[3] - 1;
-    f[3] = x[0] * x[0] + 3 * x[1] * x[1] + 2 * x[2] + 3 * x[3] - 3;
-    return 0;
-  };
-  p.jacobian = [](const double *x, std::vector<double> &J) {
-    J.assign(16, 0.0);
-    auto at = [&J](int r, int c) -> double & { return J[(c - 1) * 4 + (r - 1)]; };
-    at(1, 1) = 6 * x[0] + 2 * x[1];
-    at(1, 2) = 2 * x[0] + 4 * x[1];
-    at(1, 3) = 1;
-    at(1, 4) = 3;
-    at(2, 1) = 4 * x[0] + 1;
-    at(2, 2) = 2 * x[1];
-    at(2, 3) = 3;
-    at(2, 4) = 2;
-    at(3, 1) = 6 * x[0] + x[1];
-    at(3, 2) = x[0] + 4 * x[1];
-    at(3, 3) = 2;
-    at(3, 4) = 3;
-    at(4, 1) = 2 * x[0];
-    at(4, 2) = 6 * x[1];
-    at(4, 3) = 2;
-    at(4, 4) = 3;
-    return 0;
-  };
+  NcpProblem p = QuadraticFourNcp("josephy", 3, 3, 1);
   p.starts = {{0, 0, 0, 0}, {1, 1, 1, 1}, {3, 3, 3, 3}};
   p.solutions = {{std::sqrt(6.0) / 2, 0, 0, 0.5}};
   return p;
@@ -199,51 +178,12 @@ NcpProblem StallingAtBound() {
 // ---- Callbacks -------------------------------------------------------------
 
 NcpCallbacks::NcpCallbacks(const NcpProblem &p, const std::vector<double> &s)
-    : problem(p), start(s) {}
+    : CountingCallbacks(p.n, p.n * p.n, s, p.lower, p.upper, p.function), problem(p) {}
 
-MCP_Interface NcpCallbacks::Interface() {
-  MCP_Interface rec = {};
-  rec.data = this;
-  rec.problem_size = ProblemSize;
-  rec.bounds = Bounds;
-  rec.function_evaluation = Function;
-  rec.jacobian_evaluation = Jacobian;
-  rec.constraint_name = ConstraintName;
-  return rec;
-}
-
-void NcpCallbacks::ProblemSize(void *data, int *n, int *nnz) {
-  const NcpCallbacks *self = static_cast<NcpCallbacks *>(data);
-  *n = self->problem.n;
-  *nnz = self->problem.n * self->problem.n;
-}
-
-void NcpCallbacks::Bounds(void *data, int n, double *x, double *l, double *u) {
-  const NcpCallbacks *self = static_cast<NcpCallbacks *>(data);
-  for (int i = 0; i < n; ++i) {
-    x[i] = self->start[i];
-    l[i] = self->problem.lower[i];
-    u[i] = self->problem.upper[i];
-  }
-}
-
-int NcpCallbacks::Function(void *data, int n, const double *x, double *f) {
-  NcpCallbacks *self = static_cast<NcpCallbacks *>(data);
-  self->functionCalls += 1;
-  const int errors = self->problem.function(x, f);
-  if (errors > 0) self->domainErrorCalls += 1;
-  return errors;
-}
-
-int NcpCallbacks::Jacobian(void *data, int n, const double *x, int wantf, double *f, int *nnz,
-                           int *colStart, int *colLen, int *row, double *value) {
-  NcpCallbacks *self = static_cast<NcpCallbacks *>(data);
-  self->jacobianCalls += 1;
-  int errors = 0;
-  if (wantf) errors += self->problem.function(x, f);
+int NcpCallbacks::WriteJacobian(int n, const double *x, int *nnz, int *colStart, int *colLen,
+                                int *row, double *value) {
   std::vector<double> J;
-  errors += self->problem.jacobian(x, J);
-  if (errors > 0) self->domainErrorCalls += 1;
+  const int errors = problem.jacobian(x, J);
   int k = 0;
   for (int c = 0; c < n; ++c) {
     colStart[c] = k + 1;
@@ -256,10 +196,6 @@ int NcpCallbacks::Jacobian(void *data, int n, const double *x, int wantf, double
   }
   *nnz = k;
   return errors;
-}
-
-void NcpCallbacks::ConstraintName(void *data, int i, char *buf, int len) {
-  std::snprintf(buf, len, "f%d", i);
 }
 
 // ---- Independent measures --------------------------------------------------

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "support/counting_callbacks.h"
 #include "tolmir_mcp.h"
 #include "tolmir_options.h"
 #include "tolmir_solver.h"
@@ -69,30 +70,17 @@ NcpProblem StallingAtBound();
 
 // The callback record of a problem with one start point.  Counts the
 // evaluations and the domain errors it reported.  The object must outlive
-// every solve that uses its record.
-class NcpCallbacks {
+// every solve that uses its record; the problem must outlive the object.
+class NcpCallbacks : public CountingCallbacks {
  public:
   NcpCallbacks(const NcpProblem &problem, const std::vector<double> &start);
-  NcpCallbacks(const NcpCallbacks &) = delete;
-  NcpCallbacks &operator=(const NcpCallbacks &) = delete;
-
-  // data = this; problem_size, bounds, F, Jacobian and constraint names
-  // "f<i>" (so logs show which row is worst).
-  MCP_Interface Interface();
 
   const NcpProblem &problem;
-  std::vector<double> start;
-  int functionCalls = 0;
-  int jacobianCalls = 0;
-  int domainErrorCalls = 0;  // calls that reported at least one domain error
 
  private:
-  static void ProblemSize(void *data, int *n, int *nnz);
-  static void Bounds(void *data, int n, double *x, double *l, double *u);
-  static int Function(void *data, int n, const double *x, double *f);
-  static int Jacobian(void *data, int n, const double *x, int wantf, double *f, int *nnz,
-                      int *colStart, int *colLen, int *row, double *value);
-  static void ConstraintName(void *data, int i, char *buf, int len);
+  // Every entry of the dense Jacobian, column by column.
+  int WriteJacobian(int n, const double *x, int *nnz, int *colStart, int *colLen, int *row,
+                    double *value) override;
 };
 
 // The test's own measure of a candidate solution: the infinity norm of

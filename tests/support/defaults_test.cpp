@@ -1,0 +1,28 @@
+#include "support/defaults_test.h"
+
+#include "core/general_options.h"
+#include "tolmir_error.h"
+
+namespace tolmir_test {
+
+void DefaultsTest::SetUp() {
+  GeneralOptions_SetDefaults();
+  Error_Default();
+}
+
+void DefaultsTest::TearDown() {
+  Error_Default();
+  GeneralOptions_SetDefaults();
+}
+
+void OptionsTest::SetUp() {
+  options_ = Options_Create();
+  Options_Default(options_);
+}
+
+void OptionsTest::TearDown() {
+  Options_Default(options_);
+  Options_Destroy(options_);
+}
+
+}  // namespace tolmir_test
