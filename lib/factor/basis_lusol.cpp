@@ -421,6 +421,7 @@ int LUSOL_FactorWith(LUSOL_Method *lu, SparseMatrix *J, IDenseVector *basis,
   // A retry after too much growth reloads the entries into the storage
   // that was large enough; a retry for storage sizes it anew.
   int sized = 0;
+  int tightened = 0;
   for (;;) {
     if (sized)
       CopyBasis(lu, J, basis);
@@ -441,8 +442,15 @@ int LUSOL_FactorWith(LUSOL_Method *lu, SparseMatrix *J, IDenseVector *basis,
     const double tighter = NextLtol1(lu);
     if (!(FactorGrowth(lu) > kGrowthLimit) || tighter == 0.0) break;
     Parmlu(lu, LUSOL_RP_LTOL1) = tighter;
+    tightened = 1;
     sized = 1;
   }
+  // A basis that grew under the option's multiplier bound grows the same way
+  // under updates with a looser one, and every such update would then fail
+  // the growth check and refactor.  So the replacements that follow use the
+  // tightened bound too; the next factorization resets both from the options.
+  if (tightened)
+    Parmlu(lu, LUSOL_RP_LTOL2) = fmin(Parmlu(lu, LUSOL_RP_LTOL2), Parmlu(lu, LUSOL_RP_LTOL1));
   if (status == STATUS_SINGULAR) {
     int mode = BasisOptions[OPT_OUTPUT_FACTORIZATION_SINGULARITIES].boolValue ? 3 : 2;
     Output_Printf(mode, "Factorization: number of singularities %d(%d)\n",

@@ -81,7 +81,10 @@ void LUSOL_Release(LUSOL_Method *lu);
 
 /* The factor loop with the given kernel: parameters from the options, basis
    loaded (growing capacities and storage first as needed), kernel called and
-   retried with more storage while it reports lack of storage.  Returns 0
+   retried with more storage while it reports lack of storage, and with
+   tighter multiplier bounds while U grows too far beyond the basis (the
+   updates until the next factorization then use the tightened bound as
+   their own when it is the tighter one; the option values stay).  Returns 0
    (factored) or 3 (singular, after the singularities message).  Kernel
    failures are Errors. */
 int LUSOL_FactorWith(LUSOL_Method *lu, SparseMatrix *J, IDenseVector *basis,

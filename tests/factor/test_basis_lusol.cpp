@@ -693,4 +693,47 @@ TEST_F(LusolGrowth, ReplacementsAlongTheRingSolveAccurately) {
   Basis_Destroy(handle);
 }
 
+// After a factorization that had to tighten the multiplier bound (the whole
+// ring in the basis), the replacements of that basis run under the tightened
+// bound as well: the ring leaves again column by column, and every solve is
+// checked.  A factorization that needs no tightening goes back to
+// the bounds of the options, which themselves never change.
+TEST_F(LusolGrowth, UpdatesAfterATightenedFactorizationKeepTheTighterBound) {
+  GridLcp lcp(50);
+  const std::vector<int> path = lcp.Path();
+  const std::vector<int> ring = lcp.BasisAfter(static_cast<int>(path.size()) - 1);
+  BasisList basis(ring);
+  Basis *handle = Basis_Create(lcp.n, lcp.n, 8 * lcp.n);
+  ASSERT_EQ(Basis_Factor(handle, lcp.J.get(), basis.get()), BASIS_FACTORED);
+  const double *parmlu = Object(handle)->parmlu;
+  const double ltol1 = parmlu[LUSOL_RP_LTOL1 - 1];
+  ASSERT_LT(ltol1, 1.0 / BasisOptions[OPT_FACTORIZATION_TOLERANCE].doubleValue);
+  EXPECT_EQ(parmlu[LUSOL_RP_LTOL2 - 1], ltol1);
+  std::mt19937 rng(13);
+  double worst = SolveResidual(handle, lcp, basis, rng);
+  int updated = 0;
+  for (size_t t = path.size() - 1; t >= 1; --t) {
+    const int position = path[t];
+    basis[position] = lcp.UnitColumn(position);
+    Vector entering(lcp.J.dense(basis[position])), x(lcp.n);
+    Basis_Solve(handle, x.get(), entering.get());
+    const int status = Basis_Replace(handle, lcp.J.get(), basis.get(), position);
+    ASSERT_TRUE(status == BASIS_UPDATED || status == BASIS_REFACTORED) << status;
+    updated += status == BASIS_UPDATED;
+    worst = std::max(worst, SolveResidual(handle, lcp, basis, rng));
+  }
+  EXPECT_LT(worst, 1e-10);
+  EXPECT_GT(updated, 0);
+
+  // The starting basis (unit columns and the covering column) grows little.
+  BasisList plain(lcp.BasisAfter(0));
+  ASSERT_EQ(Basis_Factor(handle, lcp.J.get(), plain.get()), BASIS_FACTORED);
+  EXPECT_EQ(parmlu[LUSOL_RP_LTOL1 - 1], 1.0 / BasisOptions[OPT_FACTORIZATION_TOLERANCE].doubleValue);
+  EXPECT_EQ(parmlu[LUSOL_RP_LTOL2 - 1],
+            1.0 / BasisOptions[OPT_FACTORIZATION_UPDATE_TOLERANCE].doubleValue);
+  EXPECT_EQ(BasisOptions[OPT_FACTORIZATION_TOLERANCE].doubleValue, 0.1);
+  EXPECT_EQ(BasisOptions[OPT_FACTORIZATION_UPDATE_TOLERANCE].doubleValue, 0.1);
+  Basis_Destroy(handle);
+}
+
 }  // namespace
