@@ -2,10 +2,8 @@
 //
 // Source: L. Mathiesen, "An algorithm based on a sequence of linear
 // complementarity problems applied to a Walrasian equilibrium model: an
-// example", Mathematical Programming 37 (1987) 1-18; in its complementarity
-// form as collected by S. P. Dirkse and M. C. Ferris, "MCPLIB: a collection
-// of nonlinear mixed complementarity problems", Optimization Methods and
-// Software 5 (1995) 319-345.
+// example", Mathematical Programming 37 (1987) 1-18, written here in its
+// complementarity form.
 //
 // Three goods with prices p1, p2, p3 and one activity at level y that makes
 // one unit of good 1 from one unit each of goods 2 and 3.  One consumer owns
