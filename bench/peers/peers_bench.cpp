@@ -579,7 +579,7 @@ int main(int argc, char **argv) {
     series[r.family + " / " + r.solver].push_back(&r);
   }
   std::ofstream gp(out + "/plot.gp");
-  gp << "set terminal pngcairo size 1200,800\nset output '" << out << "/plot.png'\n"
+  gp << "set terminal pngcairo size 1200,800 noenhanced\nset output '" << out << "/plot.png'\n"
      << "set logscale xy\nset xlabel 'n'\nset ylabel 'seconds'\nset key outside right\n"
      << "set title 'Solve time against n (solved runs only), " << date << "'\nplot ";
   int k = 0;
