@@ -263,39 +263,28 @@ void BM_Factor(benchmark::State &state) {
   SetCounters(state, P.A, F);
 }
 
-void BM_Solve(benchmark::State &state) {
+// One solve with the factors: mode 5 solves A x = b, mode 6 solves A' v = b.
+void SolveWithFactors(benchmark::State &state, int mode) {
   Problem &P = TestProblem((int)state.range(0), (int)state.range(1));
   if (!P.ok) {
     state.SkipWithError("factorization failed");
     return;
   }
   const int n = P.A.n;
-  std::vector<double> b(n), x(n), v(n);
-  for (int i = 0; i < n; i++) b[i] = std::sin(1.0 + i);
+  std::vector<double> b(n), v(n), w(n);
+  for (int i = 0; i < n; i++) b[i] = mode == 5 ? std::sin(1.0 + i) : std::cos(1.0 + i);
+  std::vector<double> &rhs = mode == 5 ? v : w;
+  std::vector<double> &result = mode == 5 ? w : v;
   for (auto _ : state) {
-    v = b;
-    P.F.solve(5, v, x);
-    benchmark::DoNotOptimize(x.data());
+    rhs = b;
+    P.F.solve(mode, v, w);
+    benchmark::DoNotOptimize(result.data());
   }
   SetCounters(state, P.A, P.F);
 }
 
-void BM_SolveTranspose(benchmark::State &state) {
-  Problem &P = TestProblem((int)state.range(0), (int)state.range(1));
-  if (!P.ok) {
-    state.SkipWithError("factorization failed");
-    return;
-  }
-  const int n = P.A.n;
-  std::vector<double> b(n), w(n), v(n);
-  for (int i = 0; i < n; i++) b[i] = std::cos(1.0 + i);
-  for (auto _ : state) {
-    w = b;
-    P.F.solve(6, v, w);
-    benchmark::DoNotOptimize(v.data());
-  }
-  SetCounters(state, P.A, P.F);
-}
+void BM_Solve(benchmark::State &state) { SolveWithFactors(state, 5); }
+void BM_SolveTranspose(benchmark::State &state) { SolveWithFactors(state, 6); }
 
 // One column replacement: column j becomes itself plus a small change (so
 // the basis stays nonsingular), with L^-1 times it prepared by a solve
