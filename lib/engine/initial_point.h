@@ -33,8 +33,7 @@ void Tolmir_Crash(MCP *problem);
    and the sign of F; Warning "Basis modifications: %d\n" when any changed. */
 void Tolmir_UpdateBasis(MCP *problem);
 
-/* The crash methods (the crash phase, defined in engine/crash.cpp; stand-ins
-   that do nothing are compiled while that file is absent).  Each takes the record with output
+/* The crash methods (the crash phase, defined in engine/crash.cpp).  Each takes the record with output
    mode 7 and all counts 0, the state's x (the crash point on return) and
    the Workspace evaluation (F and J at the crash point on return).  They
    write crashIterations, functionEvaluations, gradientEvaluations,

@@ -74,8 +74,7 @@ enum {
   NMS_FAILED = 7       /* failure: the driver restarts */
 };
 
-/* The stabilization step after a Lemke run (defined in engine/nms_step.cpp;
-   a stand-in accepting the Lemke point is compiled while it is absent): decides whether the Lemke point
+/* The stabilization step after a Lemke run (defined in engine/nms_step.cpp): decides whether the Lemke point
    (LMCP_GetSolution) becomes the next iterate, or searches, returns to a
    checkpoint or takes a gradient step.  May change x, z (working size), *k
    (the driver's history count) and the option proximal_perturbation; on

@@ -25,8 +25,7 @@ int Tolmir_Restart(MCP *problem);
 /* The schedule of restart number granted + 1 (granted is 0, 1 or 2): the
    option changes, the regenerated initial point and crash, the restart log
    and the reset of the major loop's history.  Returns 1 when the restart
-   was done, 0 when it is refused.  Defined in engine/restart_schedule.cpp
-   (a stand-in that refuses is compiled while that file is absent).  The
+   was done, 0 when it is refused.  Defined in engine/restart_schedule.cpp.  The
    restart line of the major log is Solve_LogStartLine (engine/solve.h) with
    type 'R'; the start controls are Solve_InitialStartControls; the proximal
    flag is Solver_ProximalFlag (engine/solver.h). */
