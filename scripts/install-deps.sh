@@ -9,6 +9,9 @@ packages=(
   libblas-dev
   locales
   libumfpack5
+  libamplsolver-dev
+  octave liboctave-dev
+  clang libclang-rt-14-dev
 )
 
 missing=()
