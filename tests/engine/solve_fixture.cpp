@@ -46,6 +46,7 @@ int JacobianEvaluation(void *data, int n, const double *x, int wantf, double *f,
   std::vector<double> jac(static_cast<size_t>(n) * n, 0.0);
   p.J(x, jac.data());
   *nnz = engine_test::DenseToColumns(n, jac.data(), true, colStart, colLen, row, value);
+  if (p.jacobianSlotDefined && !p.jacobianSlotDefined(x)) defined = false;
   return defined ? 0 : 1;
 }
 
@@ -101,6 +102,28 @@ Problem Affine(int n, std::vector<double> M, std::vector<double> q, std::vector<
     return true;
   };
   p.J = [n, M](const double *, double *jac) { std::copy(M.begin(), M.begin() + static_cast<long>(n) * n, jac); };
+  return p;
+}
+
+Problem CubicNcp(std::vector<double> x0) {
+  Problem p;
+  p.n = 3;
+  p.l = {0, 0, 0};
+  p.u = {kInf, kInf, kInf};
+  p.x0 = std::move(x0);
+  static const double A[9] = {3, 1, 0, 1, 3, 1, 0, 1, 3};
+  static const double q[3] = {-4, 0, -14};
+  p.F = [](const double *x, double *f) {
+    for (int i = 0; i < 3; ++i) {
+      f[i] = q[i] + x[i] * x[i] * x[i];
+      for (int j = 0; j < 3; ++j) f[i] += A[i * 3 + j] * x[j];
+    }
+    return true;
+  };
+  p.J = [](const double *x, double *jac) {
+    for (int k = 0; k < 9; ++k) jac[k] = A[k];
+    for (int i = 0; i < 3; ++i) jac[i * 3 + i] += 3 * x[i] * x[i];
+  };
   return p;
 }
 

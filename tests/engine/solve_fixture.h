@@ -36,6 +36,9 @@ struct Problem {
   // When set, the F slot alone reports F undefined where this is false (the
   // Jacobian slot, which the presolve's start evaluation uses, still works).
   std::function<bool(const double *x)> functionSlotDefined;
+  // When set, the Jacobian slot alone reports its point undefined where
+  // this is false (the F slot still works).
+  std::function<bool(const double *x)> jacobianSlotDefined;
   int functionCalls = 0;
   int jacobianCalls = 0;
 };
@@ -43,6 +46,10 @@ struct Problem {
 // F(x) = M x + q (row-major M).
 Problem Affine(int n, std::vector<double> M, std::vector<double> q, std::vector<double> l,
                std::vector<double> u, std::vector<double> x0);
+
+// Smooth, strongly monotone NCP F(x) = A x + x^3 + q (n = 3, x >= 0) with
+// the unique solution x* = (1, 0, 2) (F* = (0, 3, 0)).
+Problem CubicNcp(std::vector<double> x0);
 
 // The same problem with every row i scaled by rowScale[i] (the solution is
 // unchanged).

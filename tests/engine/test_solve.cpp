@@ -26,29 +26,6 @@ Problem PMatrixAffine() {
 }
 const std::vector<double> kPMatrixSolution = {0, 1, 1};
 
-// Smooth, strongly monotone NCP F(x) = A x + x^3 + q with the unique
-// solution x* = (1, 0, 2) (F* = (0, 3, 0)).
-Problem CubicNcp(std::vector<double> x0) {
-  Problem p;
-  p.n = 3;
-  p.l = {0, 0, 0};
-  p.u = {kInf, kInf, kInf};
-  p.x0 = std::move(x0);
-  static const double A[9] = {3, 1, 0, 1, 3, 1, 0, 1, 3};
-  static const double q[3] = {-4, 0, -14};
-  p.F = [](const double *x, double *f) {
-    for (int i = 0; i < 3; ++i) {
-      f[i] = q[i] + x[i] * x[i] * x[i];
-      for (int j = 0; j < 3; ++j) f[i] += A[i * 3 + j] * x[j];
-    }
-    return true;
-  };
-  p.J = [](const double *x, double *jac) {
-    for (int k = 0; k < 9; ++k) jac[k] = A[k];
-    for (int i = 0; i < 3; ++i) jac[i * 3 + i] += 3 * x[i] * x[i];
-  };
-  return p;
-}
 const std::vector<double> kCubicSolution = {1, 0, 2};
 
 // Diagonal LCP whose Lemke point is exact in floating point: F = (2 x1 - 4,
