@@ -12,6 +12,7 @@
 #include "core/residual.h"
 #include "core/sparse_matrix.h"
 #include "core/stack.h"
+#include "presolve/postsolve_columns.h"
 #include "presolve/presolve_options.h"
 #include "presolve/presolve_state.h"
 #include "tolmir_error.h"
@@ -134,6 +135,19 @@ extern "C" void Postsolve_Undo(MCP *mcp) {
         break;
       case UNDO_BOUNDS:
         RestoreBounds(mcp, &record);
+        break;
+      case UNDO_EMPTY_COLUMN:
+      case UNDO_SINGLETON_COLUMN:
+        Postsolve_OneColumn(mcp, &record);
+        break;
+      case UNDO_TWO_COLUMNS: {
+        StackRecord first;
+        Stack_Pop(stack, &first);
+        Postsolve_TwoCol(mcp, &first, &record);
+        break;
+      }
+      case UNDO_DUPLICATE_COLUMN:
+        Postsolve_DuplicateColumn(mcp, &record);
         break;
       default:
         // Only the kinds above are pushed by the reductions in this library;

@@ -56,13 +56,16 @@ extern "C" void Presolve_CountActive(MCP *mcp) {
   const int *row = IDenseVector_Array(SparseMatrix_GetRowArray(J));
   const double *value = DenseVector_Array(SparseMatrix_GetDataArray(J));
   const int *type = IDenseVector_Array(mcp->entryType);
+  // The fixing utilities' test, so that no count holds an entry that a
+  // reduction would treat as zero.
+  const double jactol = Presolve_JacobianTolerance();
   for (int c = 1; c <= n; c++) {
     if (IsFixed(L, U, c)) continue;
     const int first = col[c - 1];
     for (int p = first; p < first + len[c - 1]; p++) {
       const int r = row[p - 1];
       if (IsFixed(L, U, r)) continue;
-      if (type[p - 1] == 1 || fabs(value[p - 1]) > 1e-10) {
+      if (type[p - 1] == 1 || PRESOLVE_NE(value[p - 1], 0.0, jactol)) {
         rowCount[r - 1]++;
         colCount[c - 1]++;
       }

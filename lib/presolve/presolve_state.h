@@ -59,7 +59,8 @@ void Presolve_QueueAppend(MCP *mcp, int i);
 void Presolve_Allocate(MCP *mcp);
 
 /* Recounts the active entries per row and column: entry (r, c) counts when
-   neither variable is fixed and the entry is nonlinear or |value| > 1e-10. */
+   neither variable is fixed and the entry is nonlinear or its value is
+   nonzero beyond `jactol` (PRESOLVE_NE), the test of the fixing utilities. */
 void Presolve_CountActive(MCP *mcp);
 
 /* Fixes variable c at value: pushes {L_c, U_c, 0, row, c, group, type}, sets

@@ -32,7 +32,15 @@ const double INF = 1e20;
 using lcp_oracle::BoxLcp;
 using lcp_oracle::LcpFixture;
 
-class PresolveTest : public presolve_test::DefaultOptionsTest {};
+class PresolveTest : public presolve_test::DefaultOptionsTest {
+ protected:
+  // The driver alone: its reduction rounds do nothing, so the working problem
+  // shows what the frame itself keeps and removes.
+  static void FrameOnly() {
+    static const PresolveRounds none = {nullptr, nullptr, nullptr};
+    Presolve_SetRounds(&none);
+  }
+};
 
 using presolve_test::FourVariables;
 using presolve_test::Values;
@@ -124,6 +132,7 @@ TEST_F(PresolveTest, NothingRemovedGivesTheWorkingPointBitForBit) {
 }
 
 TEST_F(PresolveTest, FixedVariablesAreRemovedAndRestored) {
+  FrameOnly();
   BoxLcp p = FourVariables();
   p.l[1] = 2;  // fixed at 2
   p.u[1] = 2;
@@ -192,6 +201,7 @@ TEST_F(PresolveTest, EveryVariableFixedGivesCodeOne) {
 }
 
 TEST_F(PresolveTest, EmptyProblemAndEmptyJacobian) {
+  FrameOnly();
   {
     LcpFixture fx(BoxLcp(0, {}, {}, {}, {}));
     MCP *mcp = fx.Create();
@@ -279,6 +289,7 @@ TEST_F(PresolveTest, UndefinedStartGivesCodeEight) {
 }
 
 TEST_F(PresolveTest, UndefinedModelStartFallsBackToTheCalculatedStart) {
+  FrameOnly();
   LcpFixture fx(BoxLcp(3, {1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 0}, {-1, -INF, -INF},
                        {1, 4, INF}));
   fx.start = {7, 2, 3};
@@ -299,6 +310,7 @@ TEST_F(PresolveTest, UndefinedModelStartFallsBackToTheCalculatedStart) {
 }
 
 TEST_F(PresolveTest, FixedVariablesSitAtTheirValuesWithoutProjection) {
+  FrameOnly();
   GeneralOptions[OPT_PROJECT_START].boolValue = 0;
   LcpFixture fx(BoxLcp(3, {1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 0}, {0, 1, -INF}, {1, 1, INF}));
   fx.start = {5, 9, -3};
@@ -362,6 +374,7 @@ TEST_F(PresolveTest, InterruptGivesCodeSixAndLeaksNothing) {
 }
 
 TEST_F(PresolveTest, SkewSymmetryReportPrintsAndChangesNothing) {
+  FrameOnly();
   struct Case {
     BoxLcp p;
     std::vector<std::string> lines;

@@ -80,13 +80,13 @@ TEST_F(StateTest, FixingCountsAndQueuesRows) {
   std::vector<double> M(n * n, 0.0);
   for (int i = 0; i < n; i++) M[i * n + i] = 2;
   for (int j = 1; j < n; j++) M[0 * n + j] = 1;  // row 1: columns 1..7
-  M[1 * n + 0] = 5e-11;                           // below 1e-10: not counted at first
+  M[1 * n + 0] = 5e-11;                           // small, but nonzero beyond jactol
   BoxLcp p(n, M, std::vector<double>(n, -1), std::vector<double>(n, 0),
            std::vector<double>(n, 10));
   Prepare(p);
   EXPECT_EQ(RowCount(1), 7);
-  EXPECT_EQ(ColCount(1), 1);  // the tiny entry (2, 1) does not count
-  EXPECT_EQ(RowCount(2), 1);
+  EXPECT_EQ(ColCount(1), 2);  // the small entry (2, 1) counts, as fixing takes it off
+  EXPECT_EQ(RowCount(2), 2);
   const double f1 = F(1);
   Presolve_FixVariableRow(mcp_, 1, 2, UNDO_BOUNDS, 7, 3.0);
   EXPECT_EQ(DenseVector_Value(mcp_->L, 7), 3.0);
@@ -105,10 +105,10 @@ TEST_F(StateTest, FixingCountsAndQueuesRows) {
   EXPECT_EQ(IDenseVector_Value(Workspace_GetIntVector(PRESOLVE_SLOT_QUEUED), 1), 1);
   Presolve_FixVariableRow(mcp_, 1, 2, UNDO_BOUNDS, 4, 0.0);
   EXPECT_EQ(Presolve_QueueCount, 1);  // already queued
-  // Fixing variable 2 takes the tiny entry (2, 1) off column 1's count
-  // (it is nonzero beyond jactol), so the count falls below its active entries.
+  // Fixing variable 2 takes the small entry (2, 1) off column 1's count: the
+  // count and the fixing use one test, so the diagonal entry is left.
   Presolve_FixVariableRow(mcp_, 1, 1, UNDO_BOUNDS, 2, 0.0);
-  EXPECT_EQ(ColCount(1), 0);
+  EXPECT_EQ(ColCount(1), 1);
   EXPECT_EQ(mcp_->stack->total, 1 + 5);
 }
 

@@ -18,10 +18,16 @@ struct Sink {
   }
 };
 
+// The Jacobian-element-types slot of a linear problem: every entry linear.
+void AllLinear(void *, int nnz, int *type) {
+  for (int k = 0; k < nnz; k++) type[k] = 0;
+}
+
 }  // namespace
 
 SolveResult SolveProblem(const Problem &p, bool keepLog,
-                         const std::function<void(Options *)> &configure) {
+                         const std::function<void(Options *)> &configure,
+                         bool declareStructure) {
   SolveResult result;
   Sink sink;
   sink.keep = keepLog;
@@ -39,6 +45,14 @@ SolveResult SolveProblem(const Problem &p, bool keepLog,
   MCP *mcp = MCP_Create(p.n, p.nnz);
   MCP_Interface rec = callbacks.Interface();
   MCP_SetInterface(mcp, &rec);
+  if (declareStructure) {
+    MCP_Jacobian_Structure_Constant(mcp, 1);
+    if (p.linear) {
+      Presolve_Interface hooks = {};
+      hooks.jacobian_types = &AllLinear;
+      MCP_SetPresolveInterface(mcp, &hooks);
+    }
+  }
   result.info.outputMode = 7;
   const auto begin = std::chrono::steady_clock::now();
   result.code = Tolmir_Solve(mcp, &result.info);

@@ -37,8 +37,12 @@ struct SolveResult {
 
 // keepLog: keep the log text in the result; otherwise every stream's text is
 // dropped (the benchmark measures the solve, not the printing).
+// declareStructure: tell the solver, as the AMPL front end does, that the
+// Jacobian structure is constant (and, for a linear problem, that every entry
+// is linear), so that the presolve reductions run.
 SolveResult SolveProblem(const Problem &problem, bool keepLog = true,
-                         const std::function<void(Options *)> &configure = nullptr);
+                         const std::function<void(Options *)> &configure = nullptr,
+                         bool declareStructure = false);
 
 }  // namespace tolmir_problems
 

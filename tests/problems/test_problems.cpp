@@ -28,9 +28,9 @@ std::string Tail(const std::string &log, size_t lines = 40) {
 
 class SolveTest : public ::testing::TestWithParam<RegistryEntry> {};
 
-TEST_P(SolveTest, DefaultOptions) {
-  const Problem p = GetParam().make();
-  const SolveResult r = SolveProblem(p);
+// Solves the problem at default options and checks the answer.
+void CheckSolve(const Problem &p, bool declareStructure) {
+  const SolveResult r = SolveProblem(p, true, nullptr, declareStructure);
   // TOLMIR_PROBLEMS_LOG=1 shows the solver's log of each solve.
   if (const char *show = std::getenv("TOLMIR_PROBLEMS_LOG")) {
     if (*show && *show != '0') std::printf("%s", r.log.c_str());
@@ -57,6 +57,12 @@ TEST_P(SolveTest, DefaultOptions) {
     EXPECT_LE(DistanceToSolution(p, r.x.data()), p.solutionAccuracy);
   }
 }
+
+TEST_P(SolveTest, DefaultOptions) { CheckSolve(GetParam().make(), false); }
+
+// The same with the Jacobian structure declared constant, so that the
+// presolve reduces the problem before the solve and restores it after.
+TEST_P(SolveTest, DefaultOptionsWithPresolveReductions) { CheckSolve(GetParam().make(), true); }
 
 std::string EntryName(const ::testing::TestParamInfo<RegistryEntry> &info) { return info.param.name; }
 

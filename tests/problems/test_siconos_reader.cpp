@@ -135,16 +135,27 @@ class SiconosCollection : public ::testing::Test {
 
   // Solves one file and checks the outcome; returns a line for the failure
   // summary (empty when the file behaved).
+  // Both without and with the structure declared constant (the second runs
+  // the presolve reductions).
   static std::string Check(const std::string &file, const SiconosLcp &lcp, bool hasSolution) {
     const Problem p = SiconosProblem(file, lcp);
-    const SolveResult r = SolveProblem(p);
-    if (!hasSolution) return r.code == 1 ? file + ": success reported without solution\n" : "";
-    if (r.code != 1) return file + ": code " + std::to_string(r.code) + "\n";
-    const double residual = MinMapResidual(p, r.x.data());
-    if (!(residual <= kSolvedTolerance)) {
-      return file + ": reported solved with min-map residual " + std::to_string(residual) + "\n";
+    std::string failures;
+    for (bool declared : {false, true}) {
+      const SolveResult r = SolveProblem(p, true, nullptr, declared);
+      const std::string name = file + (declared ? " (presolve reductions)" : "");
+      if (!hasSolution) {
+        if (r.code == 1) failures += name + ": success reported without solution\n";
+        continue;
+      }
+      if (r.code != 1) {
+        failures += name + ": code " + std::to_string(r.code) + "\n";
+        continue;
+      }
+      const double residual = MinMapResidual(p, r.x.data());
+      if (!(residual <= kSolvedTolerance))
+        failures += name + ": reported solved with min-map residual " + std::to_string(residual) + "\n";
     }
-    return "";
+    return failures;
   }
 };
 
