@@ -88,6 +88,11 @@ TOLMIR_API void CNS_Jacobian_Diagonal_First(CNS *cns, int value);
 
 /* ---- Callback records (copied by value; null clears every slot) ---------- */
 
+/* A record with one of the four required slots (problem_size, bounds,
+   function_evaluation, jacobian_evaluation) null is a fatal misuse ("CNS(<line>):
+   SetInterface: null element" on the standard error stream, exit status -1).
+   As for the MCP, a null CNS record or output pointer passed to any call but
+   CNS_Destroy ends the process through Error naming the call. */
 TOLMIR_API void CNS_SetInterface(CNS *cns, const CNS_Interface *rec);
 TOLMIR_API void CNS_GetInterface(CNS *cns, CNS_Interface *out);
 /* Only the jacobian_types hook is ever called (when the MCP's presolve asks

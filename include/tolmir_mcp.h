@@ -6,6 +6,10 @@
    MCP_SetNLPInterface; Tolmir_Solve; the getters (MCP_GetX, MCP_GetF,
    MCP_GetJ, MCP_GetB, MCP_GetL, MCP_GetU); MCP_Destroy.
 
+   Every exported call that takes a record or an output pointer ends the
+   process through Error when it is null, with a message naming the call
+   ("MCP_GetX: null problem."); MCP_Destroy ignores null.
+
    Every index handed across the callbacks is 1-based.  The three callback
    records are copied by value when installed: the caller's record need not
    outlive the installing call.  The data pointers inside them belong to the
@@ -131,8 +135,11 @@ TOLMIR_API void MCP_Jacobian_Diagonal_First(MCP *mcp, int value);
 
 /* ---- Callback records (copied by value) ---------------------------------- */
 
-/* Copies every slot but `reserved`; null clears those slots.  No slot is
-   checked here; a record without the four required slots cannot be solved. */
+/* Copies every slot but `reserved`; null clears those slots.  A record
+   with one of the four required slots (problem_size, bounds,
+   function_evaluation, jacobian_evaluation) null is a fatal misuse: "  **
+   FATAL ERROR **" and "MCP(<line>): SetInterface: null element" on the
+   standard error stream, exit status -1. */
 TOLMIR_API void MCP_SetInterface(MCP *mcp, const MCP_Interface *rec);
 /* Writes every slot but `reserved` into *out; out->reserved keeps its value. */
 TOLMIR_API void MCP_GetInterface(MCP *mcp, MCP_Interface *out);

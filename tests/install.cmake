@@ -2,7 +2,9 @@
 # then the example host program, copied outside the build tree, is compiled
 # against the installed headers and library with pkg-config and run (it must
 # solve its problem), and built once more as a CMake project that finds the
-# library with find_package(Tolmir).
+# library with find_package(Tolmir).  A host that defines its own Error and
+# Warning is built the same way with pkg-config: the installed library must
+# still print its own warning and error and end with its exit status 255.
 #
 # Included by tests/CMakeLists.txt, this file adds the test; run with
 # `cmake -P` by that test, it performs the check.
@@ -17,6 +19,7 @@ if(NOT CMAKE_SCRIPT_MODE_FILE)
     COMMAND ${CMAKE_COMMAND}
       -DTOLMIR_BUILD_DIR=${PROJECT_BINARY_DIR}
       -DTOLMIR_EXAMPLE=${PROJECT_SOURCE_DIR}/examples/tolmir_example.c
+      -DTOLMIR_HOSTS_DIR=${PROJECT_SOURCE_DIR}/tests/hosts
       -DTOLMIR_LIBDIR=${CMAKE_INSTALL_LIBDIR}
       -DTOLMIR_C_COMPILER=${CMAKE_C_COMPILER}
       -DTOLMIR_EXTRA_FLAGS=${tolmir_install_check_flags}
@@ -71,6 +74,21 @@ execute_process(COMMAND "${work}/host/host" WORKING_DIRECTORY "${work}/host"
   RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT result EQUAL 0 OR NOT out MATCHES "\n \\*\\* EXIT - solution found\\.\n")
   message(FATAL_ERROR "the pkg-config host did not solve its problem (${result}):\n${out}\n${err}")
+endif()
+
+# The host with functions of its own named Error, Warning and Options_Set.
+foreach(f interposing_host.c line_problem.c line_problem.h)
+  configure_file("${TOLMIR_HOSTS_DIR}/${f}" "${work}/host/${f}" COPYONLY)
+endforeach()
+run_step("compile the interposing host with pkg-config" ${TOLMIR_C_COMPILER} -std=c99 -Wall -Wextra
+  ${extra_flags} "${work}/host/interposing_host.c" "${work}/host/line_problem.c" ${pc_flags} -lm
+  -o "${work}/host/interposing")
+execute_process(COMMAND "${work}/host/interposing" WORKING_DIRECTORY "${work}/host"
+  RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT result EQUAL 255 OR out MATCHES "host:"
+   OR NOT err MATCHES "  \\*\\* WARNING \\*\\*\nx\\[    1\\]: lb = "
+   OR NOT err MATCHES "  \\*\\* SOLVER ERROR \\*\\*\nMCP\\(269\\): Create: problem size too large\n")
+  message(FATAL_ERROR "the installed library called the host's Error or Warning (${result}):\n${out}\n${err}")
 endif()
 
 # The same program as a CMake project finding the package.

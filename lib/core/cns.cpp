@@ -89,6 +89,7 @@ extern "C" CNS *CNS_Create(int n, int nnz) {
 
 // Grows every member to the new capacities; see tolmir_cns.h.
 extern "C" void CNS_Size(CNS *cns, int n, int nnz) {
+  Error_RequireArgument(cns, "CNS_Size", "CNS record");
   n = MaxInt(MaxInt(n, 1), cns->fullMaxN);
   nnz = MaxInt(MaxInt(nnz, 1), cns->fullMaxNnz);
   cns->maxN = MaxInt(cns->maxN, n);
@@ -131,17 +132,31 @@ extern "C" void CNS_Destroy(CNS *cns) {
 // ---- Flags and callback records ---------------------------------------------
 
 extern "C" void CNS_Jacobian_Structure_Constant(CNS *cns, int value) {
+  Error_RequireArgument(cns, "CNS_Jacobian_Structure_Constant", "CNS record");
   cns->jacobianStructureConstant = value;
 }
 extern "C" void CNS_Jacobian_Data_Contiguous(CNS *cns, int value) {
+  Error_RequireArgument(cns, "CNS_Jacobian_Data_Contiguous", "CNS record");
   cns->jacobianDataContiguous = value;
 }
-extern "C" void CNS_Jacobian_Diagonal(CNS *cns, int value) { cns->jacobianDiagonal = value; }
+extern "C" void CNS_Jacobian_Diagonal(CNS *cns, int value) {
+  Error_RequireArgument(cns, "CNS_Jacobian_Diagonal", "CNS record");
+  cns->jacobianDiagonal = value;
+}
 extern "C" void CNS_Jacobian_Diagonal_First(CNS *cns, int value) {
+  Error_RequireArgument(cns, "CNS_Jacobian_Diagonal_First", "CNS record");
   cns->jacobianDiagonalFirst = value;
 }
 
+// Copies all ten slots; null clears them.  problem_size, bounds,
+// function_evaluation and jacobian_evaluation are called without a test, so
+// a record with one of them null is refused here ("null element").
 extern "C" void CNS_SetInterface(CNS *cns, const CNS_Interface *rec) {
+  Error_RequireArgument(cns, "CNS_SetInterface", "CNS record");
+  if (rec != NULL && (rec->problem_size == NULL || rec->bounds == NULL ||
+                      rec->function_evaluation == NULL || rec->jacobian_evaluation == NULL)) {
+    Fatal(TOLMIR_INTERNAL_FORMAT, "CNS", __LINE__, "SetInterface", "null element");
+  }
   if (rec == NULL) {
     memset(&cns->interface, 0, sizeof(CNS_Interface));
     return;
@@ -149,9 +164,14 @@ extern "C" void CNS_SetInterface(CNS *cns, const CNS_Interface *rec) {
   cns->interface = *rec;
 }
 
-extern "C" void CNS_GetInterface(CNS *cns, CNS_Interface *out) { *out = cns->interface; }
+extern "C" void CNS_GetInterface(CNS *cns, CNS_Interface *out) {
+  Error_RequireArgument(cns, "CNS_GetInterface", "CNS record");
+  Error_RequireArgument(out, "CNS_GetInterface", "output record");
+  *out = cns->interface;
+}
 
 extern "C" void CNS_SetPresolveInterface(CNS *cns, const Presolve_Interface *rec) {
+  Error_RequireArgument(cns, "CNS_SetPresolveInterface", "CNS record");
   if (rec == NULL) {
     memset(&cns->presolveInterface, 0, sizeof(Presolve_Interface));
     return;
@@ -160,21 +180,42 @@ extern "C" void CNS_SetPresolveInterface(CNS *cns, const Presolve_Interface *rec
 }
 
 extern "C" void CNS_GetPresolveInterface(CNS *cns, Presolve_Interface *out) {
+  Error_RequireArgument(cns, "CNS_GetPresolveInterface", "CNS record");
+  Error_RequireArgument(out, "CNS_GetPresolveInterface", "output record");
   *out = cns->presolveInterface;
 }
 
 // ---- Getters ----------------------------------------------------------------
 
-extern "C" double *CNS_GetX(CNS *cns) { return DenseVector_Array(cns->X); }
-extern "C" double *CNS_GetL(CNS *cns) { return DenseVector_Array(cns->L); }
-extern "C" double *CNS_GetU(CNS *cns) { return DenseVector_Array(cns->U); }
-extern "C" int *CNS_GetB(CNS *cns) { return IDenseVector_Array(cns->B); }
+extern "C" double *CNS_GetX(CNS *cns) {
+  Error_RequireArgument(cns, "CNS_GetX", "CNS record");
+  return DenseVector_Array(cns->X);
+}
+extern "C" double *CNS_GetL(CNS *cns) {
+  Error_RequireArgument(cns, "CNS_GetL", "CNS record");
+  return DenseVector_Array(cns->L);
+}
+extern "C" double *CNS_GetU(CNS *cns) {
+  Error_RequireArgument(cns, "CNS_GetU", "CNS record");
+  return DenseVector_Array(cns->U);
+}
+extern "C" int *CNS_GetB(CNS *cns) {
+  Error_RequireArgument(cns, "CNS_GetB", "CNS record");
+  return IDenseVector_Array(cns->B);
+}
 extern "C" double *CNS_GetF(CNS *cns) {
+  Error_RequireArgument(cns, "CNS_GetF", "CNS record");
   return DenseVector_Array(Evaluation_GetF(cns->evaluation));
 }
 
 extern "C" void CNS_GetJ(CNS *cns, int *nnz, int **col_start, int **col_len, int **row,
                          double **value) {
+  Error_RequireArgument(cns, "CNS_GetJ", "CNS record");
+  Error_RequireArgument(nnz, "CNS_GetJ", "output pointer");
+  Error_RequireArgument(col_start, "CNS_GetJ", "output pointer");
+  Error_RequireArgument(col_len, "CNS_GetJ", "output pointer");
+  Error_RequireArgument(row, "CNS_GetJ", "output pointer");
+  Error_RequireArgument(value, "CNS_GetJ", "output pointer");
   MCP_ExportJacobian(Evaluation_GetJ(cns->evaluation), nnz, col_start, col_len, row, value);
 }
 
@@ -351,9 +392,13 @@ extern "C" int CNS_EvaluateJacobian(CNS *cns, const DenseVector *x, Evaluation *
 // ---- Names ------------------------------------------------------------------
 
 extern "C" void CNS_GetVariableName(CNS *cns, int i, char *buf, int len) {
+  Error_RequireArgument(cns, "CNS_GetVariableName", "CNS record");
+  Error_RequireArgument(buf, "CNS_GetVariableName", "buffer");
   MCP_WriteName(cns->interface.variable_name, cns->interface.data, "x[%5d]", i, buf, len);
 }
 
 extern "C" void CNS_GetConstraintName(CNS *cns, int i, char *buf, int len) {
+  Error_RequireArgument(cns, "CNS_GetConstraintName", "CNS record");
+  Error_RequireArgument(buf, "CNS_GetConstraintName", "buffer");
   MCP_WriteName(cns->interface.constraint_name, cns->interface.data, "f[%5d]", i, buf, len);
 }

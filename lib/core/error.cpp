@@ -80,6 +80,10 @@ extern "C" void Error(const char *format, ...) {
   exit(-1);
 }
 
+void Error_RequireArgument(const void *pointer, const char *call, const char *argument) {
+  if (pointer == NULL) Error("%s: null %s.\n", call, argument);
+}
+
 // Writes "  ** FATAL ERROR **" and the message to the standard error stream,
 // bypassing the output service and the error callbacks, and ends the process
 // with status -1.

@@ -67,9 +67,14 @@ static void SetBool(int i, int v) { GeneralOptions[i].boolValue = v; }
 static void SetInt(int i, int v) { GeneralOptions[i].intValue = v; }
 static void SetDouble(int i, double v) { GeneralOptions[i].doubleValue = v; }
 
+static int generalDefaultsStored = 0;
+
+extern "C" int GeneralOptions_DefaultsStored(void) { return generalDefaultsStored; }
+
 // Stores the built-in defaults of every general entry (yes as 1, no as 0) and
 // nothing else: no side effect and no hook.  Called by Options_Default.
 extern "C" void GeneralOptions_SetDefaults(void) {
+  generalDefaultsStored = 1;
   SetDouble(OPT_INFINITY, 1e20);
   SetDouble(OPT_CONVERGENCE_TOLERANCE, 1e-06);
   SetInt(OPT_MAJOR_ITERATION_LIMIT, 500);

@@ -67,6 +67,9 @@ extern Option GeneralOptions[GENERAL_OPTION_COUNT];
 /* Stores the defaults of every general entry and nothing else (no side
    effect, no hook).  Options_Default calls it before the tables' defaults. */
 void GeneralOptions_SetDefaults(void);
+/* 1 once GeneralOptions_SetDefaults has run in this process: until then
+   every entry holds 0 (infinity 0, every limit 0), which no solve can use. */
+int GeneralOptions_DefaultsStored(void);
 
 /* The project's one rule for option values that are sizes, frequencies or
    history lengths: a value below 1 is used as 1, so nothing divides by zero

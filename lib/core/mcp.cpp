@@ -91,6 +91,7 @@ extern "C" MCP *MCP_Create(int n, int nnz) {
 
 // Grows every member to the new capacities; see tolmir_mcp.h.
 extern "C" void MCP_Size(MCP *mcp, int n, int nnz) {
+  Error_RequireArgument(mcp, "MCP_Size", "problem");
   n = MaxInt(MaxInt(n, 1), mcp->fullMaxN);
   nnz = MaxInt(MaxInt(nnz, 1), mcp->fullMaxNnz);
   double sum;
@@ -189,19 +190,32 @@ extern "C" void MCP_Destroy(MCP *mcp) {
 }
 
 extern "C" void MCP_Jacobian_Structure_Constant(MCP *mcp, int value) {
+  Error_RequireArgument(mcp, "MCP_Jacobian_Structure_Constant", "problem");
   mcp->jacobianStructureConstant = value;
 }
 extern "C" void MCP_Jacobian_Data_Contiguous(MCP *mcp, int value) {
+  Error_RequireArgument(mcp, "MCP_Jacobian_Data_Contiguous", "problem");
   mcp->jacobianDataContiguous = value;
 }
-extern "C" void MCP_Jacobian_Diagonal(MCP *mcp, int value) { mcp->jacobianDiagonal = value; }
+extern "C" void MCP_Jacobian_Diagonal(MCP *mcp, int value) {
+  Error_RequireArgument(mcp, "MCP_Jacobian_Diagonal", "problem");
+  mcp->jacobianDiagonal = value;
+}
 extern "C" void MCP_Jacobian_Diagonal_First(MCP *mcp, int value) {
+  Error_RequireArgument(mcp, "MCP_Jacobian_Diagonal_First", "problem");
   mcp->jacobianDiagonalFirst = value;
 }
 
 // Copies every slot but the reserved one (which the record never touches);
-// null clears them.
+// null clears them.  The solve calls problem_size, bounds,
+// function_evaluation and jacobian_evaluation without testing them, so a
+// record with one of them null is refused here ("null element").
 extern "C" void MCP_SetInterface(MCP *mcp, const MCP_Interface *rec) {
+  Error_RequireArgument(mcp, "MCP_SetInterface", "problem");
+  if (rec != NULL && (rec->problem_size == NULL || rec->bounds == NULL ||
+                      rec->function_evaluation == NULL || rec->jacobian_evaluation == NULL)) {
+    Fatal(TOLMIR_INTERNAL_FORMAT, "MCP", __LINE__, "SetInterface", "null element");
+  }
   MCP_Interface *dst = &mcp->interface;
   dst->data = rec ? rec->data : NULL;
   dst->problem_size = rec ? rec->problem_size : NULL;
@@ -217,6 +231,8 @@ extern "C" void MCP_SetInterface(MCP *mcp, const MCP_Interface *rec) {
 
 // Writes every slot but the reserved one; out->reserved keeps its value.
 extern "C" void MCP_GetInterface(MCP *mcp, MCP_Interface *out) {
+  Error_RequireArgument(mcp, "MCP_GetInterface", "problem");
+  Error_RequireArgument(out, "MCP_GetInterface", "output record");
   const MCP_Interface *src = &mcp->interface;
   out->data = src->data;
   out->problem_size = src->problem_size;
@@ -233,6 +249,7 @@ extern "C" void MCP_GetInterface(MCP *mcp, MCP_Interface *out) {
 // Copies the six slots; the first installation creates the two gradient
 // vectors (working order with room for the extra variable, full order).
 extern "C" void MCP_SetNLPInterface(MCP *mcp, const NLP_Interface *rec) {
+  Error_RequireArgument(mcp, "MCP_SetNLPInterface", "problem");
   if (rec == NULL) {
     memset(&mcp->nlpInterface, 0, sizeof(NLP_Interface));
     mcp->nlpInstalled = 0;
@@ -247,9 +264,14 @@ extern "C" void MCP_SetNLPInterface(MCP *mcp, const NLP_Interface *rec) {
   }
 }
 
-extern "C" void MCP_GetNLPInterface(MCP *mcp, NLP_Interface *out) { *out = mcp->nlpInterface; }
+extern "C" void MCP_GetNLPInterface(MCP *mcp, NLP_Interface *out) {
+  Error_RequireArgument(mcp, "MCP_GetNLPInterface", "problem");
+  Error_RequireArgument(out, "MCP_GetNLPInterface", "output record");
+  *out = mcp->nlpInterface;
+}
 
 extern "C" void MCP_SetPresolveInterface(MCP *mcp, const Presolve_Interface *rec) {
+  Error_RequireArgument(mcp, "MCP_SetPresolveInterface", "problem");
   if (rec == NULL) {
     memset(&mcp->presolveInterface, 0, sizeof(Presolve_Interface));
     return;
@@ -258,22 +280,49 @@ extern "C" void MCP_SetPresolveInterface(MCP *mcp, const Presolve_Interface *rec
 }
 
 extern "C" void MCP_GetPresolveInterface(MCP *mcp, Presolve_Interface *out) {
+  Error_RequireArgument(mcp, "MCP_GetPresolveInterface", "problem");
+  Error_RequireArgument(out, "MCP_GetPresolveInterface", "output record");
   *out = mcp->presolveInterface;
 }
 
-extern "C" double MCP_GetNLP_Lambda(MCP *mcp) { return mcp->lambda; }
-extern "C" void MCP_SetNLP_Lambda(MCP *mcp, double lambda) { mcp->lambda = lambda; }
+extern "C" double MCP_GetNLP_Lambda(MCP *mcp) {
+  Error_RequireArgument(mcp, "MCP_GetNLP_Lambda", "problem");
+  return mcp->lambda;
+}
+extern "C" void MCP_SetNLP_Lambda(MCP *mcp, double lambda) {
+  Error_RequireArgument(mcp, "MCP_SetNLP_Lambda", "problem");
+  mcp->lambda = lambda;
+}
 
-extern "C" double *MCP_GetX(MCP *mcp) { return DenseVector_Array(mcp->X); }
-extern "C" double *MCP_GetL(MCP *mcp) { return DenseVector_Array(mcp->L); }
-extern "C" double *MCP_GetU(MCP *mcp) { return DenseVector_Array(mcp->U); }
-extern "C" int *MCP_GetB(MCP *mcp) { return IDenseVector_Array(mcp->B); }
+extern "C" double *MCP_GetX(MCP *mcp) {
+  Error_RequireArgument(mcp, "MCP_GetX", "problem");
+  return DenseVector_Array(mcp->X);
+}
+extern "C" double *MCP_GetL(MCP *mcp) {
+  Error_RequireArgument(mcp, "MCP_GetL", "problem");
+  return DenseVector_Array(mcp->L);
+}
+extern "C" double *MCP_GetU(MCP *mcp) {
+  Error_RequireArgument(mcp, "MCP_GetU", "problem");
+  return DenseVector_Array(mcp->U);
+}
+extern "C" int *MCP_GetB(MCP *mcp) {
+  Error_RequireArgument(mcp, "MCP_GetB", "problem");
+  return IDenseVector_Array(mcp->B);
+}
 extern "C" double *MCP_GetF(MCP *mcp) {
+  Error_RequireArgument(mcp, "MCP_GetF", "problem");
   return DenseVector_Array(Evaluation_GetF(mcp->evaluation));
 }
 
 extern "C" void MCP_GetJ(MCP *mcp, int *nnz, int **col_start, int **col_len, int **row,
                          double **value) {
+  Error_RequireArgument(mcp, "MCP_GetJ", "problem");
+  Error_RequireArgument(nnz, "MCP_GetJ", "output pointer");
+  Error_RequireArgument(col_start, "MCP_GetJ", "output pointer");
+  Error_RequireArgument(col_len, "MCP_GetJ", "output pointer");
+  Error_RequireArgument(row, "MCP_GetJ", "output pointer");
+  Error_RequireArgument(value, "MCP_GetJ", "output pointer");
   MCP_ExportJacobian(Evaluation_GetJ(mcp->evaluation), nnz, col_start, col_len, row, value);
 }
 

@@ -299,10 +299,14 @@ extern "C" void MCP_WriteName(HostNameSlot slot, void *data, const char *format,
 }
 
 extern "C" void MCP_GetOriginalVariableName(MCP *mcp, int i, char *buf, int len) {
+  Error_RequireArgument(mcp, "MCP_GetOriginalVariableName", "problem");
+  Error_RequireArgument(buf, "MCP_GetOriginalVariableName", "buffer");
   MCP_WriteName(mcp->interface.variable_name, mcp->interface.data, "x[%5d]", i, buf, len);
 }
 
 extern "C" void MCP_GetOriginalConstraintName(MCP *mcp, int i, char *buf, int len) {
+  Error_RequireArgument(mcp, "MCP_GetOriginalConstraintName", "problem");
+  Error_RequireArgument(buf, "MCP_GetOriginalConstraintName", "buffer");
   MCP_WriteName(mcp->interface.constraint_name, mcp->interface.data, "f[%5d]", i, buf, len);
 }
 
@@ -327,10 +331,14 @@ static void WorkingName(MCP *mcp, HostNameSlot slot, const char *format, int i, 
 }
 
 extern "C" void MCP_GetVariableName(MCP *mcp, int i, char *buf, int len) {
+  Error_RequireArgument(mcp, "MCP_GetVariableName", "problem");
+  Error_RequireArgument(buf, "MCP_GetVariableName", "buffer");
   WorkingName(mcp, mcp->interface.variable_name, "x[%5d]", i, buf, len);
 }
 
 extern "C" void MCP_GetConstraintName(MCP *mcp, int i, char *buf, int len) {
+  Error_RequireArgument(mcp, "MCP_GetConstraintName", "problem");
+  Error_RequireArgument(buf, "MCP_GetConstraintName", "buffer");
   WorkingName(mcp, mcp->interface.constraint_name, "f[%5d]", i, buf, len);
 }
 

@@ -115,6 +115,13 @@ static void DisplayKeyword(int mode, int index, const char (*keywords)[32]) {
   }
 }
 
+const char *Lemke_OptionKeyword(int type, int value) {
+  if (value < 0 || value >= 4) return "";
+  if (type == LEMKE_OPTION_PIVOT_TYPE) return lemkePivotKeywords[value];
+  if (type == LEMKE_OPTION_RAY_TYPE) return lemkeRayKeywords[value];
+  return "";
+}
+
 void Lemke_DisplayPivotType(int mode, int index) { DisplayKeyword(mode, index, lemkePivotKeywords); }
 void Lemke_DisplayRayType(int mode, int index) { DisplayKeyword(mode, index, lemkeRayKeywords); }
 

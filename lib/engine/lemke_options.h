@@ -71,6 +71,9 @@ void Lemke_DisplayRayType(int mode, int index);
    three characters (case-insensitive); 0 and 4 when nothing matches. */
 int Lemke_ParsePivotType(const char *text, int *value);
 int Lemke_ParseRayType(const char *text, int *value);
+/* Keyword of a value of lemke_pivot_type (type 3) or lemke_ray_type (type
+   4); "" for another type or a value outside the list.  Static storage. */
+const char *Lemke_OptionKeyword(int type, int value);
 /* Hook run after a general option (by index) has been set. */
 void Lemke_GeneralOptionChanged(int index);
 

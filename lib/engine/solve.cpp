@@ -14,6 +14,7 @@
 #include <string.h>
 
 #include "core/dense_vector.h"
+#include "core/error.h"
 #include "core/evaluation.h"
 #include "core/general_options.h"
 #include "core/idense_vector.h"
@@ -424,6 +425,15 @@ static int solveCode;
 static int solveInterrupted;
 
 TerminationCode Tolmir_Solve(MCP *problem, Information *info) {
+  Error_RequireArgument(problem, "Tolmir_Solve", "problem");
+  Error_RequireArgument(info, "Tolmir_Solve", "Information record");
+  // Before the first Options_Default every option holds 0 (infinity 0, so
+  // every bound would look inconsistent): refuse rather than report a
+  // wrong outcome.
+  if (!GeneralOptions_DefaultsStored() || !Tolmir_DefaultsStored()) {
+    Error("Tolmir_Solve: the option defaults are not set: create the option set, add the "
+          "solver's groups with Tolmir_AddOptions and call Options_Default before solving.\n");
+  }
   void *timer = Timer_Create();
   Timer_Start(timer);
   Interrupt_Set();

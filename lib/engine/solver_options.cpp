@@ -113,7 +113,12 @@ static void SetBool(int i, int v) { SolverOptions[i].boolValue = v; }
 static void SetInt(int i, int v) { SolverOptions[i].intValue = v; }
 static void SetDouble(int i, double v) { SolverOptions[i].doubleValue = v; }
 
+static int solverDefaultsStored = 0;
+
+int Tolmir_DefaultsStored(void) { return solverDefaultsStored; }
+
 void Tolmir_SetDefaults(void) {
+  solverDefaultsStored = 1;
   SetInt(OPT_RESTART_STATIONARY_LIMIT, 10);
   SetDouble(OPT_RESTART_STATIONARY_TOLERANCE, 1e-10);
   SetInt(OPT_GRADIENT_STEP_LIMIT, 5);

@@ -122,6 +122,9 @@ extern OptionTable SolverOptionTable;
 /* The table's setDefaults: stores every default of the group, and 10000.0
    into the general option decomposition_size_limit. */
 void Tolmir_SetDefaults(void);
+/* 1 once Tolmir_SetDefaults has run in this process (the group's entries
+   hold 0 until then). */
+int Tolmir_DefaultsStored(void);
 
 /* Listing lines of the keyword types: "%s %s\n" with the entry's name and
    the keyword of its value (an index outside the list prints as its

@@ -98,6 +98,10 @@ void Basis_SetDefaults(void) {
   Basis_SelectMethod(BASIS_METHOD_LUSOL);
 }
 
+const char *Basis_MethodKeyword(int value) {
+  return value >= 0 && value < BASIS_METHOD_COUNT ? methodKeywords[value] : "";
+}
+
 // Lists "name keyword".  An index outside the keyword table (reachable only
 // through Options_SetOther) is listed as its number.
 void Basis_DisplayMethod(int mode, int index) {

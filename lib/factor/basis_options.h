@@ -70,6 +70,9 @@ void Basis_SetDefaults(void);
    through the table).  The parse functions return 1 on success with the
    entry's new intValue in *index, 0 when the text is rejected. */
 void Basis_DisplayMethod(int mode, int index);
+/* Keyword of factorization_method value (0 .. BASIS_METHOD_COUNT - 1); ""
+   outside.  Static storage. */
+const char *Basis_MethodKeyword(int value);
 int Basis_ParseMethod(const char *text, int *index);
 void Basis_DisplayLibraryName(int mode, int index);
 int Basis_ParseLibraryName(const char *text, int *index);

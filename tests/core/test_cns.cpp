@@ -516,7 +516,9 @@ TEST_F(CnsTest, StartRepairsTheBasisWithoutLookingAtF) {
   CNS_Destroy(cns);
 }
 
-TEST_F(CnsTest, StartWithoutARequiredSlotIsAFatalMisuse) {
+// The record is refused where it is installed, before a start can call the
+// missing slot.
+TEST_F(CnsTest, InstallingWithoutARequiredSlotIsAFatalMisuse) {
   EXPECT_EXIT(
       {
         Host h(1);
@@ -526,7 +528,7 @@ TEST_F(CnsTest, StartWithoutARequiredSlotIsAFatalMisuse) {
         CNS_SetInterface(cns, &rec);
         CNS_Start(cns);
       },
-      ::testing::ExitedWithCode(255), "FATAL ERROR.*CNS\\([0-9]+\\): Start: null element");
+      ::testing::ExitedWithCode(255), "FATAL ERROR.*CNS\\([0-9]+\\): SetInterface: null element");
 }
 
 TEST_F(CnsTest, MalformedHostJacobianEndsTheProcess) {
