@@ -128,6 +128,12 @@ extern "C" void Interrupt_SetJump(jmp_buf *buffer) { interruptJump = buffer; }
 
 extern "C" jmp_buf *Interrupt_GetJump(void) { return interruptJump; }
 
+extern "C" void Interrupt_Abandon(void) {
+  interruptJump = NULL;
+  disableSavedValid = 0;
+  Interrupt_Restore();
+}
+
 // Ignores the interrupt signal and saves the disposition it replaces (one
 // saved disposition; calls do not nest).
 extern "C" void Interrupt_Disable(void) {

@@ -19,6 +19,10 @@ void Interrupt_SetJump(jmp_buf *buffer);
 jmp_buf *Interrupt_GetJump(void);
 void Interrupt_Disable(void);
 void Interrupt_Enable(void);
+/* After a non-local exit out of a solve: no jump target, detection disarmed
+   through the current record (the built-in one reinstates the disposition
+   it replaced), no disposition kept for Interrupt_Enable. */
+void Interrupt_Abandon(void);
 
 TOLMIR_END_C
 

@@ -178,6 +178,8 @@ void Workspace_Destroy(void) {
   }
 }
 
+void Workspace_Abandon(void) { Workspace_Pool = NULL; }
+
 void Workspace_Size(int n, int nnz) {
   Workspace *w = Workspace_Pool;
   n = AtLeastOne(n);

@@ -99,6 +99,10 @@ void Workspace_Create(int n, int nnz);
    member that exists (members somebody else still references survive),
    frees the pool, sets it to null and clears Lemke_StartVector. */
 void Workspace_Destroy(void);
+/* Forgets the pool without releasing it (for a host that reclaims the
+   memory of a call left by a non-local exit): the next Workspace_Create
+   makes a new one. */
+void Workspace_Abandon(void);
 /* Grows the pool to at least (n, nnz), arguments below 1 counting as 1,
    without changing the reference count.  A larger n grows every existing
    vector and integer vector (slots and families, the GMRES small vectors

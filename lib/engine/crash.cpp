@@ -411,6 +411,8 @@ extern "C" void Crash_Perturb(MCP *problem, Information *info, DenseVector *x,
   DropWorkspace();
 }
 
+extern "C" void Crash_Abandon(void) { g_workspaceReferences = 0; }
+
 extern "C" void Crash_AbortRun(void) {
   while (g_workspaceReferences > 0) DropWorkspace();
 }

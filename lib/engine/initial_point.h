@@ -45,6 +45,10 @@ void Crash_Perturb(MCP *problem, Information *info, DenseVector *x, Evaluation *
    method: releases what the interrupted method held (its Workspace
    reference and the like); nothing when no method was running. */
 void Crash_AbortRun(void);
+/* Forgets the workspace references a crash method held when a call was
+   left by a non-local exit whose host reclaims the memory; releases
+   nothing. */
+void Crash_Abandon(void);
 
 TOLMIR_END_C
 

@@ -482,6 +482,13 @@ Lemke_Status Lemke_Run(LCP *model, Information *info, void *jobTimer) {
   return status;
 }
 
+void Lemke_Abandon(void) {
+  lemkeState = NULL;
+  lemkeRunTimer = NULL;
+  lemkeRunReference = 0;
+  Lemke_StartVector = NULL;
+}
+
 void Lemke_AbortRun(void) {
   if (lemkeRunReference) {
     lemkeRunReference = 0;

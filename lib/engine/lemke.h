@@ -155,6 +155,11 @@ Lemke_Status Lemke_Run(LCP *model, Information *info, void *jobTimer);
    timer) and marks it ended; otherwise does nothing. */
 void Lemke_AbortRun(void);
 
+/* For a host that left a call by a non-local exit and reclaims the memory
+   of that call itself: forgets the state, the run in progress and the start
+   vector without releasing anything. */
+void Lemke_Abandon(void);
+
 TOLMIR_END_C
 
 #endif

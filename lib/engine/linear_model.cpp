@@ -49,6 +49,8 @@ void LMCP_SizeData(int n) {
   DenseVector_Size(d->perturbation, n);
 }
 
+void LMCP_AbandonData(void) { lmcpInterface.data = NULL; }
+
 void LMCP_DestroyData(void) {
   LMCP_Data *d = (LMCP_Data *)lmcpInterface.data;
   if (d == NULL) return;

@@ -50,6 +50,9 @@ void LMCP_CreateData(int n);
 void LMCP_SizeData(int n);
 /* Destroys the vectors and the record; the data member becomes null. */
 void LMCP_DestroyData(void);
+/* Forgets the data record without releasing it (non-local exit whose host
+   reclaims the memory). */
+void LMCP_AbandonData(void);
 
 /* The callbacks (slot order of LCP_Interface). */
 void LMCP_Problem_Size(void *data, int *n, int *nnz);

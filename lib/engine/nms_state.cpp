@@ -77,6 +77,8 @@ void NMS_CopyCheckpoint(NMS_Checkpoint *dst, const NMS_Checkpoint *src) {
   dst->memorySize = src->memorySize;
 }
 
+void NMS_Abandon(void) { NMS_Global = NULL; }
+
 void NMS_Create(int n, int memory) {
   n = Options_AtLeastOne(n);
   memory = Options_AtLeastOne(memory);

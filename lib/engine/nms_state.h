@@ -59,6 +59,9 @@ void NMS_Size(int n, int memory);
 /* Drops a reference; the last one destroys both checkpoints and the state.
    Nothing when no state exists. */
 void NMS_Destroy(void);
+/* Forgets the global state without releasing it (non-local exit whose host
+   reclaims the memory). */
+void NMS_Abandon(void);
 
 /* Copies every vector and scalar of src into dst (dst grown as needed). */
 void NMS_CopyCheckpoint(NMS_Checkpoint *dst, const NMS_Checkpoint *src);

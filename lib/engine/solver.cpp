@@ -5,8 +5,10 @@
 #include <stddef.h>
 
 #include "core/general_options.h"
+#include "core/interrupt.h"
 #include "core/memory.h"
 #include "core/workspace.h"
+#include "engine/initial_point.h"
 #include "engine/lemke.h"
 #include "engine/linear_model.h"
 #include "engine/nms_state.h"
@@ -122,6 +124,16 @@ void Tolmir_Destroy(void) {
   Lemke_Destroy();
   NMS_Destroy();
   Workspace_Destroy();
+}
+
+void Tolmir_Abandon(void) {
+  SolverState_Global = NULL;
+  LMCP_AbandonData();
+  Lemke_Abandon();
+  NMS_Abandon();
+  Crash_Abandon();
+  Workspace_Abandon();
+  Interrupt_Abandon();
 }
 
 void Tolmir_SetProblemClass(MCP *problem, int problemClass) {

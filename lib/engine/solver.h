@@ -63,6 +63,17 @@ extern SolverState *SolverState_Global;
    after a crash (read by the restart schedule). */
 extern int Solver_ProximalFlag;
 
+/* For a host whose error service leaves a solve by a non-local exit and
+   that reclaims every block the library allocated in that call (the MEX
+   plug-ins: the host frees what mxMalloc gave once the call has ended).
+   Forgets every process-wide work record (solver state, linear model data,
+   workspace pool, Lemke and stabilization states, crash references) without
+   releasing it, clears the Lemke start vector and the interrupt jump target
+   and disarms the interrupt detection, so that the next solve starts from
+   nothing.  Harmless when no solve was left: after a completed solve
+   without a Tolmir_Create of the host nothing is held. */
+void Tolmir_Abandon(void);
+
 TOLMIR_END_C
 
 #endif

@@ -2,6 +2,13 @@
 // destroy, and the problem class with its option side effects.
 #include <gtest/gtest.h>
 
+#include <setjmp.h>
+#include <signal.h>
+#include <stdlib.h>
+
+#include <cmath>
+#include <set>
+
 #include "core/lcp.h"
 #include "core/workspace.h"
 #include "engine/lemke.h"
@@ -11,6 +18,8 @@
 #include "engine/solver.h"
 #include "engine/solver_options.h"
 #include "support/counting_memory.h"
+#include "tolmir_error.h"
+#include "tolmir_memory.h"
 
 namespace solve_test {
 namespace {
@@ -134,6 +143,87 @@ TEST_F(SolverStateTest, ProblemClassesAndTheirSideEffects) {
   Tolmir_SetProblemClass(nullptr, 99);  // nothing happens
   EXPECT_EQ(SolverState_Global, nullptr);
   MCP_Destroy(m);
+}
+
+// A host allocator that, like the MEX hosts, takes back every block of a
+// call itself once the call is over, whether the library freed it or not.
+struct ReclaimingHost {
+  std::set<void *> blocks;
+  Memory_Interface record{this, Allocate, Allocate, Free, Free};
+  static void *Allocate(void *data, unsigned int size) {
+    void *p = malloc(size);
+    static_cast<ReclaimingHost *>(data)->blocks.insert(p);
+    return p;
+  }
+  static void Free(void *data, void *p) {
+    static_cast<ReclaimingHost *>(data)->blocks.erase(p);
+    free(p);
+  }
+  void ReclaimAll() {
+    for (void *p : blocks) free(p);
+    blocks.clear();
+  }
+};
+
+// The error service of such a host: back to the caller by a long jump.
+jmp_buf abandonJump;
+void JumpOut(void *, const char *) { longjmp(abandonJump, 1); }
+
+TEST_F(SolverStateTest, AbandonAfterAnErrorLeftTheSolveLetsTheNextSolveStartClean) {
+  struct sigaction before;
+  sigaction(SIGINT, nullptr, &before);
+  ReclaimingHost host;
+  Error_Interface jumpOut{nullptr, JumpOut, nullptr};
+  Problem p = Affine(2, {2, 1, 1, 2}, {-1, -1}, {0, 0}, {kInf, kInf}, {0, 0});
+
+  // A factorization library that cannot be loaded: Error in the middle of
+  // the solve, once the solver state and the pool exist.
+  Set("factorization_method blu_lusol");
+  Set("factorization_library_name /nonexistent/liblusol_missing.so");
+  Memory_SetInterface(&host.record);
+  Error_SetInterface(&jumpOut);
+  MCP *volatile m = CreateMCP(p);
+  Information info{};
+  info.outputMode = 7;
+  volatile int jumped = 0;
+  if (setjmp(abandonJump) == 0) {
+    Tolmir_Solve(m, &info);
+  } else {
+    jumped = 1;
+  }
+  ASSERT_EQ(jumped, 1);
+  EXPECT_NE(SolverState_Global, nullptr);
+  EXPECT_NE(Workspace_Pool, nullptr);
+  struct sigaction during;
+  sigaction(SIGINT, nullptr, &during);
+  EXPECT_NE(during.sa_handler, before.sa_handler);  // the solve's handler is still in place
+
+  double start[2] = {5, 5};
+  Lemke_StartVector = start;
+  Tolmir_Abandon();
+  host.ReclaimAll();  // the host takes back the failed call's memory
+  EXPECT_EQ(SolverState_Global, nullptr);
+  EXPECT_EQ(Workspace_Pool, nullptr);
+  EXPECT_EQ(Lemke_GetState(), nullptr);
+  EXPECT_EQ(NMS_Global, nullptr);
+  EXPECT_EQ(Lemke_StartVector, nullptr);
+  struct sigaction after;
+  sigaction(SIGINT, nullptr, &after);
+  EXPECT_EQ(after.sa_handler, before.sa_handler);
+  Tolmir_Abandon();  // nothing held: nothing happens
+
+  // The next call: a clean solve whose every block is released by the library.
+  Set("factorization_method lusol");
+  m = CreateMCP(p);
+  const int code = Tolmir_Solve(m, &info);
+  EXPECT_EQ(code, TERMINATION_SOLVED);
+  const double *x = MCP_GetX(m);
+  EXPECT_NEAR(x[0], 1.0 / 3.0, 1e-10);
+  EXPECT_NEAR(x[1], 1.0 / 3.0, 1e-10);
+  MCP_Destroy(m);
+  EXPECT_TRUE(host.blocks.empty());
+  Memory_Default();
+  host.ReclaimAll();
 }
 
 using SolverStateDeathTest = SolveTest;

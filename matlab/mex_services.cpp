@@ -1,0 +1,181 @@
+// The host services of the MEX plug-ins: error and memory records, the life
+// of one call and the argument checks.  No function here owns an object with
+// a destructor: Mex_Fail and the host's own errors leave by a non-local exit.
+#include "mex_services.h"
+
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <cmath>
+
+#include "engine/solver.h"
+#include "tolmir_error.h"
+#include "tolmir_memory.h"
+#include "tolmir_options.h"
+#include "tolmir_output.h"
+#include "tolmir_solver.h"
+
+static Error_Interface mexErrorRecord = {NULL, Mex_Error, NULL};
+static Memory_Interface mexMemoryRecord = {NULL, Mex_Allocate, Mex_Allocate, Mex_Free, Mex_Free};
+
+// The call in progress: the plug-in's name for messages, its log file, and
+// whether it has begun and not yet ended (still set at the start of the next
+// call when a host error ended it).
+static const char *callName = "tolmir";
+static FILE *callLog = NULL;
+static int callOpen = 0;
+
+enum { MESSAGE_BUFFER_SIZE = 1024 };
+static char failMessage[MESSAGE_BUFFER_SIZE];
+
+void Mex_SetErrorInterface(void) { Error_SetInterface(&mexErrorRecord); }
+
+void Mex_SetMemoryInterface(void) { Memory_SetInterface(&mexMemoryRecord); }
+
+void *Mex_Allocate(void *data, unsigned int size) {
+  (void)data;
+  return mxMalloc(size);
+}
+
+void Mex_Free(void *data, void *p) {
+  (void)data;
+  mxFree(p);
+}
+
+// Closes the call's log and turns the log stream off.
+static void CloseLog(void) {
+  Output_SetLog(NULL);
+  if (callLog != NULL) {
+    fclose(callLog);
+    callLog = NULL;
+  }
+}
+
+// What a call ended by a host error leaves behind: its log and the
+// library's work records (their memory the host has reclaimed or will).
+static void ReleaseFailedCall(void) {
+  CloseLog();
+  Tolmir_Abandon();
+  callOpen = 0;
+}
+
+void Mex_BeginCall(const char *name) {
+  if (callOpen) ReleaseFailedCall();
+  callName = name;
+  callOpen = 1;
+  Mex_SetErrorInterface();
+  Mex_SetMemoryInterface();
+}
+
+void Mex_OpenLog(void) {
+  CloseLog();
+  callLog = fopen("logfile.tmp", "w");
+  if (callLog == NULL) {
+    snprintf(failMessage, sizeof failMessage,
+             "%s: cannot create logfile.tmp in the current folder; solving without a log.", callName);
+    mexWarnMsgTxt(failMessage);
+    return;
+  }
+  Output_SetLog(callLog);
+}
+
+void Mex_EndCall(void) {
+  CloseLog();
+  callOpen = 0;
+}
+
+void Mex_Fail(const char *format, ...) {
+  va_list args;
+  va_start(args, format);
+  vsnprintf(failMessage, sizeof failMessage, format, args);
+  va_end(args);
+  ReleaseFailedCall();
+  mexErrMsgTxt(failMessage);
+  // The host never comes back from its error; should it ever, the call must
+  // still not go on.
+  abort();
+}
+
+void Mex_Error(void *data, const char *message) {
+  (void)data;
+  Mex_Fail("%s", message);
+}
+
+// A real, non-complex, non-sparse numeric array.
+static int IsRealFull(const mxArray *a) { return !mxIsComplex(a) && !mxIsSparse(a); }
+
+double Mex_GetCount(const mxArray *a, const char *what, double max) {
+  if (!mxIsNumeric(a) || !IsRealFull(a) || mxGetNumberOfElements(a) != 1) {
+    Mex_Fail("%s must be a real numeric scalar.", what);
+  }
+  const double value = mxGetScalar(a);
+  if (!std::isfinite(value) || value != floor(value) || value < 0 || value > max) {
+    Mex_Fail("%s must be an integer from 0 to %.0f.", what, max);
+  }
+  return value;
+}
+
+const double *Mex_GetVector(const mxArray *a, const char *what, int n) {
+  if (!mxIsDouble(a) || !IsRealFull(a)) {
+    Mex_Fail("%s must be a real double array.", what);
+  }
+  if (mxGetNumberOfElements(a) < (size_t)n) {
+    Mex_Fail("%s must have at least %d elements.", what, n);
+  }
+  return mxGetPr(a);
+}
+
+void Mex_CheckSparse(const mxArray *a, const char *what, int n) {
+  if (!mxIsDouble(a) || !mxIsSparse(a) || mxIsComplex(a)) {
+    Mex_Fail("%s must be a real sparse double matrix.", what);
+  }
+  if (mxGetM(a) != (size_t)n || mxGetN(a) != (size_t)n) {
+    Mex_Fail("%s must be %d by %d.", what, n, n);
+  }
+}
+
+mxArray *Mex_ColumnResult(const double *data, int n) {
+  mxArray *a = mxCreateDoubleMatrix((size_t)n, 1, mxREAL);
+  double *out = mxGetPr(a);
+  for (int i = 0; i < n; ++i) out[i] = data[i];
+  return a;
+}
+
+mxArray *Mex_ScalarResult(double value) {
+  mxArray *a = mxCreateDoubleMatrix(1, 1, mxREAL);
+  *mxGetPr(a) = value;
+  return a;
+}
+
+int Mex_ReportSize(int n, double nnz, int *capacity) {
+  Output_Printf(OUTPUT_ALL, "%s: Matlab Link\n", Tolmir_Version());
+  if (n == 0) {
+    Output_Printf(OUTPUT_LOG | OUTPUT_STATUS, "\n ** EXIT - solution found (degenerate model).\n");
+    return 1;
+  }
+  const double square = (double)n * (double)n;
+  const double d = square < nnz ? square : nnz;
+  if (d > 2147483647.0) {
+    Output_Printf(OUTPUT_LOG | OUTPUT_STATUS, "\n ** EXIT - model too large.\n");
+    return 0;
+  }
+  Output_Printf(OUTPUT_ALL, "%d row/cols, %d non-zeros, %3.2f%% dense.\n\n", n, (int)d, 100.0 * d / square);
+  *capacity = d < 1 ? 1 : (int)d;
+  return -1;
+}
+
+void Mex_ApplyStartVectorOptions(Options *options) {
+  Options_Set(options, "pre no");
+  Options_Set(options, "cra_met none");
+  Options_Set(options, "cra_per no");
+  Options_Set(options, "lem_sta first");
+}
+
+// The host's build tools add this export to every MEX file: the release the
+// file was built for (2018b) and the version of the array interface it uses
+// (7.3, the one with 64-bit indices of sparse arrays).
+extern "C" void mexfilerequiredapiversion(unsigned int *builtByRelease, unsigned int *targetApiVersion) {
+  *builtByRelease = 0x2018b;
+  *targetApiVersion = 0x07300000;
+}
