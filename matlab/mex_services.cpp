@@ -6,6 +6,12 @@
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
+#if defined(_WIN32)
+#include <io.h>
+#define unlink _unlink
+#else
+#include <unistd.h>
+#endif
 
 #include <cmath>
 
@@ -70,6 +76,10 @@ void Mex_BeginCall(const char *name) {
 
 void Mex_OpenLog(void) {
   CloseLog();
+  // A new file each call rather than the old one cut to nothing, which
+  // makes some file systems write the old contents out first (milliseconds
+  // a call).  unlink leaves a folder of that name alone.
+  unlink("logfile.tmp");
   callLog = fopen("logfile.tmp", "w");
   if (callLog == NULL) {
     snprintf(failMessage, sizeof failMessage,

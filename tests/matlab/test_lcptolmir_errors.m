@@ -72,9 +72,10 @@ unwind_protect
   assert (! isempty (strfind (log, "\n ** EXIT - solution found (degenerate model).\n")), log);
 
   % A library Error in the middle of the solve (a factorization library
-  % that cannot be loaded) is a host error with the library's message; the
-  % next call, with the options file gone, solves.
-  tolmir_write_options ("factorization_method blu_lusol",
+  % that cannot be loaded; no presolve, which could solve this problem
+  % without a factorization) is a host error with the library's message;
+  % the next call, with the options file gone, solves.
+  tolmir_write_options ("presolve no", "factorization_method blu_lusol",
                         "factorization_library_name /nonexistent/liblusol_missing.so");
   tolmir_expect_error (@lcptolmir, 5, ok, "Cannot load the lusol library");
   tolmir_write_options ();

@@ -7,12 +7,13 @@ unwind_protect
   args = {2, 4, [0; 0], [0; 0], [Inf; Inf], M, [-1; -1]};
   line = @(log, text) ! isempty (regexp (log, ["(^|\n)" text "\n"], "once"));
 
-  % No major iteration allowed (and no crash that could solve it first):
-  % not solved, status 0; the same file without the limit: solved.
-  tolmir_write_options ("crash_method none", "major_iteration_limit 0");
+  % No major iteration allowed (and neither presolve nor crash, which could
+  % solve it first): not solved, status 0; the same file without the
+  % limit: solved.
+  tolmir_write_options ("presolve no", "crash_method none", "major_iteration_limit 0");
   [status, ~] = lcptolmir (args{:});
   assert (status, 0);
-  tolmir_write_options ("crash_method none");
+  tolmir_write_options ("presolve no", "crash_method none");
   [status, ~, ~, ~, z] = lcptolmir (args{:});
   assert (status, 1);
   assert (z, [1/3; 1/3], 1e-10);

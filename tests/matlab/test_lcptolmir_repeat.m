@@ -7,8 +7,9 @@ unwind_protect
   q = [2; -10; 3];
   args = {3, 7, [5; 5; 5], [0; 0; 0], [10; 1; 10], M, q};
   % The failing calls run with an options file that names a factorization
-  % library that cannot be loaded.
-  bad = ["factorization_method blu_lusol\n", ...
+  % library that cannot be loaded (and turns off the presolve, which could
+  % solve the problem without one).
+  bad = ["presolve no\nfactorization_method blu_lusol\n", ...
          "factorization_library_name /nonexistent/liblusol_missing.so\n"];
   failures = 0;
   wrong = 0;
