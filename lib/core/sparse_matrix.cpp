@@ -275,6 +275,17 @@ void SparseMatrix_Size(SparseMatrix *m, int maxRows, int maxCols, int maxNonzero
 
 void SparseMatrix_Clone(SparseMatrix *dst, const SparseMatrix *src, const IDenseVector *rowMap,
                         const IDenseVector *colMap, int addDiagonal) {
+  if (dst != src) {
+    // Grow the destination to the result first: its columns, the source's
+    // stored entries and one added diagonal entry per column at most.
+    const int r = rowMap ? IDenseVector_CountGreater(rowMap, 0) : src->rows;
+    const int c = colMap ? IDenseVector_CountGreater(colMap, 0) : src->cols;
+    int entries = 0;
+    for (int j = 0; j < src->cols; ++j) entries += src->len->data[j];
+    if (entries < src->nonzeros) entries = src->nonzeros;
+    if (addDiagonal) entries += MinInt(r, c) > 0 ? MinInt(r, c) : 0;
+    SparseMatrix_Size(dst, r, c, entries);
+  }
   if (rowMap == NULL && colMap == NULL) {
     CloneFull(dst, src, addDiagonal);
   } else {

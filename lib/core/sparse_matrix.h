@@ -9,9 +9,9 @@
    changes cols or nonzeros also sets the sizes of the member vectors (col and
    len: cols; row and data: nonzeros).
 
-   Only SparseMatrix_Create and SparseMatrix_Size allocate.  No operation
-   grows its destination: a clone's dst must already hold the result's
-   columns and entries, appends need free capacity.  Capacity shortfalls, row
+   Only SparseMatrix_Create, SparseMatrix_Size and the clone (which grows
+   its destination through SparseMatrix_Size) allocate.  Appends need free
+   capacity.  Capacity shortfalls, row
    indices outside 1 .. rows and short maps are caller errors, not tested.
    The failures that are detected are internal Errors of the form
    "%s(%d): %s: %s\n" and do not return.
@@ -122,8 +122,10 @@ static inline DenseVector *SparseMatrix_GetDataArray(const SparseMatrix *m) { re
    (k <= r, and k <= src.cols without colMap) that has no entry in the new
    row k gets (row k, 0.0) after its entries.  dst.rows = r, dst.cols = c,
    flags 5 with addDiagonal, 4 without.
-   dst must have capacity for the result: cols, and entries (the source's
-   plus one per added diagonal entry). */
+   Unless dst is src, dst is first grown (SparseMatrix_Size) to the result's
+   rows and columns and to the source's entries plus one added diagonal
+   entry per column at most, so a clone never writes past its destination;
+   the members that grow lose their contents, which the clone overwrites. */
 void SparseMatrix_Clone(SparseMatrix *dst, const SparseMatrix *src, const IDenseVector *rowMap,
                         const IDenseVector *colMap, int addDiagonal);
 /* Column j (1-based) as a dense vector.  Without a map: dst zero-filled to
