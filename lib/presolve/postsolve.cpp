@@ -109,6 +109,51 @@ static void RestoreBounds(MCP *mcp, const StackRecord *record) {
     Postsolve_SetVariable(mcp, c, record->upper);
 }
 
+// First entry of row i in row-wise order with |value| > 1e-10 whose variable
+// is not fixed: its column (0 when none) and value.
+static int FirstRowEntry(MCP *mcp, int i, double *a) {
+  const double *L = DenseVector_Array(mcp->L);
+  const double *U = DenseVector_Array(mcp->U);
+  const double *value = DenseVector_Array(SparseMatrix_GetDataArray(Evaluation_GetJ(mcp->evaluation)));
+  const int *rowEntries = IDenseVector_Array(mcp->rowEntries);
+  const int *entryColumns = IDenseVector_Array(mcp->entryColumn);
+  const int start = IDenseVector_Value(mcp->rowStart, i);
+  const int end = start + IDenseVector_Value(mcp->rowLength, i);
+  for (int q = start; q < end; q++) {
+    const int p = rowEntries[q - 1];
+    const int k = entryColumns[p - 1];
+    if (L[k - 1] == U[k - 1] || !(fabs(value[p - 1]) > 1e-10)) continue;
+    *a = value[p - 1];
+    return k;
+  }
+  return 0;
+}
+
+// A variable freed by the duplicate-row pass: its bounds come back; when its
+// value lies outside them it moves to the bound and its partner, the row
+// variable of the proportional row, takes up the difference.
+static void UndoShiftPartner(MCP *mcp, const StackRecord *record) {
+  const int c = record->column;
+  const int r = record->row;
+  DenseVector_SetValue(mcp->L, c, record->lower);
+  DenseVector_SetValue(mcp->U, c, record->upper);
+  const double d = DenseVector_Value(mcp->X, c);
+  if (record->lower <= d && d <= record->upper) return;
+  const double b = d < record->lower ? record->lower : record->upper;
+  Postsolve_SetVariable(mcp, c, b);
+  double a1 = 0.0, a2 = 0.0;
+  const int k1 = FirstRowEntry(mcp, c, &a1);
+  const int k2 = FirstRowEntry(mcp, r, &a2);
+  if (k1 == 0 || k1 != k2)
+    Error(TOLMIR_INTERNAL_FORMAT, "Postsolve", __LINE__, "Undo", "c1 == c2");
+  const double v = DenseVector_Value(mcp->X, r) + (d - b) * a1 / a2;
+  if (v < DenseVector_Value(mcp->L, r) - 1e-10 || v > DenseVector_Value(mcp->U, r) + 1e-10) {
+    Warning("Error during postsolve: equations inconsistent\n");
+    return;
+  }
+  Postsolve_SetVariable(mcp, r, v);
+}
+
 extern "C" void Postsolve_Undo(MCP *mcp) {
   Stack *stack = mcp->stack;
   if (stack == NULL || stack->total == 0) return;
@@ -135,6 +180,9 @@ extern "C" void Postsolve_Undo(MCP *mcp) {
         break;
       case UNDO_BOUNDS:
         RestoreBounds(mcp, &record);
+        break;
+      case UNDO_SHIFT_PARTNER:
+        UndoShiftPartner(mcp, &record);
         break;
       case UNDO_EMPTY_COLUMN:
       case UNDO_SINGLETON_COLUMN:
