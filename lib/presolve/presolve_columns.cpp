@@ -309,13 +309,7 @@ extern "C" int Presolve_Columns(MCP *mcp, int *group, int *changed) {
     if (!passChanged) return TERMINATION_CONTINUE;
 
     (*group)++;
-    DenseVector *F = Evaluation_GetF(mcp->evaluation);
-    DenseVector_SetDimension(F, n);
-    if (mcp->interface.function_evaluation(mcp->interface.data, n, DenseVector_Array(mcp->X),
-                                           DenseVector_Array(F)) != 0) {
-      Output_Printf(OUTPUT_LOG, "Function undefined.\n");
-      return TERMINATION_DOMAIN_ERROR;
-    }
+    if (Presolve_ReevaluateF(mcp) != TERMINATION_CONTINUE) return TERMINATION_DOMAIN_ERROR;
     *changed = 1;
   }
 }

@@ -10,6 +10,8 @@
 #include "core/stack.h"
 #include "core/workspace.h"
 #include "tolmir_error.h"
+#include "tolmir_output.h"
+#include "tolmir_solver.h"
 
 int Presolve_QueueHead = 1;
 int Presolve_QueueCount = 0;
@@ -347,4 +349,16 @@ extern "C" int Presolve_EvaluateFull(MCP *mcp) {
   MCP_CheckJacobian(mcp, capacity, count);
   Evaluation_SetNonzeros(e, count);
   return errors;
+}
+
+extern "C" int Presolve_ReevaluateF(MCP *mcp) {
+  const int n = mcp->fullN;
+  DenseVector *F = Evaluation_GetF(mcp->evaluation);
+  DenseVector_SetDimension(F, n);
+  if (mcp->interface.function_evaluation(mcp->interface.data, n, DenseVector_Array(mcp->X),
+                                         DenseVector_Array(F)) != 0) {
+    Output_Printf(OUTPUT_LOG, "Function undefined.\n");
+    return TERMINATION_DOMAIN_ERROR;
+  }
+  return TERMINATION_CONTINUE;
 }

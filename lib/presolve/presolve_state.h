@@ -103,6 +103,11 @@ int Presolve_RowEntries(MCP *mcp, int i, double *a1, int *c1, double *l1, double
 int Presolve_ColEntries(MCP *mcp, int c, double *a1, int *r1, double *l1, double *u1,
                         double *a2, int *r2, double *l2, double *u2);
 
+/* Evaluates F of the full problem at X into the evaluation record after a
+   round changed the problem.  Returns 13, or 8 after printing "Function
+   undefined.\n" to the log when the evaluation reports a domain error. */
+int Presolve_ReevaluateF(MCP *mcp);
+
 /* Evaluates F and the Jacobian of the full problem at X into the record's
    evaluation record through the Jacobian slot (J sized to full n rows and
    columns, the entry capacity passed in and the count returned stored).

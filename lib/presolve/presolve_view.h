@@ -12,6 +12,7 @@
 #include "core/mcp.h"
 #include "core/sparse_matrix.h"
 #include "core/workspace.h"
+#include "presolve/presolve_tolerance.h"
 
 struct PresolveView {
   int n;                      /* full n */
@@ -31,6 +32,20 @@ struct PresolveView {
 
   /* Variable i is fixed: its bounds are equal (exact comparison). */
   bool Fixed(int i) const { return L[i - 1] == U[i - 1]; }
+
+  /* Calls visit(position, column, value) for the entries of row r, in
+     row-entries order, whose column is not fixed and whose value is nonzero
+     beyond tol (PRESOLVE_NE). */
+  template <class Visit>
+  void ShownEntries(int r, double tol, Visit visit) const {
+    const int start = rowStart[r - 1];
+    for (int q = start; q < start + rowLength[r - 1]; q++) {
+      const int p = rowEntries[q - 1];
+      const int c = entryColumn[p - 1];
+      if (Fixed(c) || !PRESOLVE_NE(value[p - 1], 0.0, tol)) continue;
+      visit(p, c, value[p - 1]);
+    }
+  }
 };
 
 static inline PresolveView Presolve_View(MCP *mcp) {

@@ -86,6 +86,7 @@ class RoundTrip {
         x.assign(MCP_GetX(mcp), MCP_GetX(mcp) + problem.n);
         f.assign(MCP_GetF(mcp), MCP_GetF(mcp) + problem.n);
         stackLeft = mcp->stack != nullptr ? mcp->stack->total : 0;
+        jError = JacobianError(mcp);
       }
     }
     log = out.log();
@@ -102,6 +103,10 @@ class RoundTrip {
     return e;
   }
 
+  // The largest difference between the record's Jacobian and M (stored
+  // entries compared with M, M's entries outside the pattern with 0).
+  double jError = INFINITY;
+
   lcp_oracle::BoxLcp problem;
   lcp_oracle::LcpFixture fx;
   int code = 0, workingN = 0, stackLeft = -1;
@@ -111,6 +116,20 @@ class RoundTrip {
   std::string log, status;
 
  private:
+  double JacobianError(MCP *mcp) const {
+    int nnz = 0, *colStart, *colLen, *row;
+    double *value;
+    MCP_GetJ(mcp, &nnz, &colStart, &colLen, &row, &value);
+    const int n = problem.n;
+    std::vector<double> J(static_cast<size_t>(n) * n, 0.0);
+    for (int c = 0; c < n; c++)
+      for (int p = colStart[c]; p < colStart[c] + colLen[c]; p++)
+        J[(row[p - 1] - 1) * n + c] += value[p - 1];
+    double e = 0.0;
+    for (size_t k = 0; k < J.size(); k++) e = std::max(e, std::fabs(J[k] - problem.M[k]));
+    return e;
+  }
+
   // The working problem: the kept rows and columns, with the removed
   // variables at their values moved into q.
   lcp_oracle::BoxLcp WorkingProblem(MCP *mcp) const {

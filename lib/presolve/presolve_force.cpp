@@ -1,0 +1,240 @@
+// Forcing rows.
+#include "presolve/presolve_force.h"
+
+#include <math.h>
+
+#include "presolve/presolve_row_utils.h"
+#include "presolve/presolve_solve_one.h"
+#include "presolve/presolve_state.h"
+#include "presolve/presolve_view.h"
+#include "tolmir_output.h"
+#include "tolmir_solver.h"
+
+enum { NAME_LENGTH = 256 };
+
+// The shown entries of a row summed up at the kept point.
+struct RowSummary {
+  int count = 0;        // shown entries
+  double diag = 0.0;    // coefficient of the row's own variable (0: absent)
+  int column = 0;       // column of the last shown entry
+  double coef = 0.0;    // its coefficient
+  double constant = 0;  // F_r less coefficient * kept over the shown entries
+  double lo = 0, hi = 0;
+  int ninfLo = 0, ninfHi = 0;
+};
+
+// Walks the shown entries of row r (unfixed columns, nonlinear or nonzero
+// beyond jactol); with activity also the activity bounds over [L, U], the
+// walk stopping once both sides have two infinite contributions.
+static RowSummary Summarize(const PresolveView &v, int r, bool activity) {
+  const double inf = Presolve_Infinity();
+  const double jactol = Presolve_JacobianTolerance();
+  RowSummary s;
+  s.constant = v.F[r - 1];
+  double sumLo = 0.0, sumHi = 0.0;
+  const int start = v.rowStart[r - 1];
+  for (int q = start; q < start + v.rowLength[r - 1]; q++) {
+    const int p = v.rowEntries[q - 1];
+    const int c = v.entryColumn[p - 1];
+    const double a = v.value[p - 1];
+    if (v.Fixed(c) || !(v.type[p - 1] == 1 || PRESOLVE_NE(a, 0.0, jactol))) continue;
+    s.count++;
+    if (c == r) s.diag = a;
+    s.column = c;
+    s.coef = a;
+    s.constant -= a * v.kept[c - 1];
+    if (!activity) continue;
+    const double low = a > 0 ? v.L[c - 1] : v.U[c - 1];
+    const double high = a > 0 ? v.U[c - 1] : v.L[c - 1];
+    if (fabs(low) >= inf)
+      s.ninfLo++;
+    else
+      sumLo += a * low;
+    if (fabs(high) >= inf)
+      s.ninfHi++;
+    else
+      sumHi += a * high;
+    if (s.ninfLo > 1 && s.ninfHi > 1) break;
+  }
+  s.lo = s.ninfLo > 0 ? -inf : s.constant + sumLo;
+  s.hi = s.ninfHi > 0 ? inf : s.constant + sumHi;
+  return s;
+}
+
+// Only checks that variable k may take value v and reports it; changes
+// nothing.  13, or 9 after a report.
+static int ForceImplyVariables(MCP *mcp, int row, int k, double value, const char *label) {
+  const PresolveView v = Presolve_View(mcp);
+  const double zerotol = Presolve_ZeroTolerance();
+  if (!Presolve_IsFinite(value)) return ReportRows(mcp, &row, 1, label, " Infinite Value");
+  if (Presolve_GreaterBeyond(v.L[k - 1], value, zerotol) ||
+      Presolve_GreaterBeyond(value, v.U[k - 1], zerotol))
+    return ReportRows(mcp, &row, 1, label, " Infeasible");
+  if (Presolve_OutputLevel() >= 2) {
+    char varName[NAME_LENGTH], rowName[NAME_LENGTH];
+    MCP_GetOriginalVariableName(mcp, k, varName, NAME_LENGTH);
+    MCP_GetOriginalConstraintName(mcp, row, rowName, NAME_LENGTH);
+    Output_Printf(OUTPUT_LOG, "%s Implies Variables\n", label);
+    Output_Printf(OUTPUT_LOG, "     %s = % 5.4e (%s)\n", varName, value, rowName);
+    ShowRows(mcp, &row, 1);
+  }
+  return TERMINATION_CONTINUE;
+}
+
+// F_r >= 0 with minimum 0 and x_r unbounded below (upper: the mirror): every
+// variable of the row must sit where the activity is least (greatest).
+static int ForceRowBound(MCP *mcp, int r, bool lower) {
+  const PresolveView v = Presolve_View(mcp);
+  const double jactol = Presolve_JacobianTolerance();
+  const char *label = lower ? "Force Row Lower" : "Force Row Upper";
+  int status = TERMINATION_CONTINUE;
+  v.ShownEntries(r, jactol, [&](int, int c, double a) {
+    if (status == TERMINATION_INFEASIBLE) return;
+    const double value = (a > 0) == lower ? v.L[c - 1] : v.U[c - 1];
+    status = ForceImplyVariables(mcp, r, c, value, label);
+  });
+  return status;
+}
+
+// The row's only shown entry is x_r: F_r = d x_r + c.
+static int ForceRowOne(MCP *mcp, int level, int r, double l, double u, double d, double c,
+                       int *fix) {
+  const PresolveView v = Presolve_View(mcp);
+  const double inf = Presolve_Infinity();
+  int count;
+  double s[3];
+  if (SolveOne(d, c, l, u, &count, s) != PRESOLVE_SOLVED) return TERMINATION_CONTINUE;
+  if (count == 0) return ReportRows(mcp, &r, 1, "Force Row One", " Infeasible");
+  if (count == 1) return ForceFixVariables(mcp, level, r, r, s[0], "Force Row One", fix);
+  if (count < 0) return TERMINATION_CONTINUE;
+  if (v.colCount[r - 1] == 1)
+    return ForceFixVariables(mcp, level, r, r, Presolve_NearestSolution(s, count, v.kept[r - 1]), "Force Row One",
+                             fix);
+  if (l <= -inf)
+    return ForceBoundVariables(mcp, level, r, r, s[0], s[1], "Force Row One LB Inf", fix);
+  if (u >= inf)
+    return ForceBoundVariables(mcp, level, r, r, s[0], s[1], "Force Row One UB Inf", fix);
+  return PRESOLVE_FIXED;
+}
+
+// The only shown entry of row r is x_k, k != r: F_r = w x_k + c.
+static int ForceRowImply(MCP *mcp, int level, int r, double lr, double ur, int k, double w,
+                         double c, int *fix) {
+  const PresolveView v = Presolve_View(mcp);
+  const double inf = Presolve_Infinity();
+  const double jactol = Presolve_JacobianTolerance();
+  const double zerotol = Presolve_ZeroTolerance();
+  const double z = -c / w;
+  if (!Presolve_IsFinite(z)) return TERMINATION_CONTINUE;  // declined: no finite zero
+  const bool lInf = lr <= -inf, uInf = ur >= inf;
+  if (lInf && uInf) return ForceImplyVariables(mcp, r, k, z, "Force Row One");
+  if (!lInf && !uInf) return TERMINATION_CONTINUE;
+  // F_r >= 0 (u_r infinite) or F_r <= 0 (l_r infinite) restricts x_k.
+  const bool above = uInf == (w > 0);
+  const double a = above ? z : -inf, b = above ? inf : z;
+  const double lk = v.L[k - 1], uk = v.U[k - 1];
+  if (Presolve_LessEqual(a, lk, zerotol) && Presolve_LessEqual(uk, b, zerotol))
+    return TERMINATION_CONTINUE;
+  if (PRESOLVE_EQ(a, uk, zerotol) || PRESOLVE_EQ(b, lk, zerotol)) return TERMINATION_CONTINUE;
+  if (Presolve_IntSlot(PRESOLVE_SLOT_CHECK)[k - 1] == 0) return TERMINATION_CONTINUE;
+  // Row k must depend on x_k alone.
+  const RowSummary sk = Summarize(v, k, false);
+  if (sk.count > 1 || (sk.count == 1 && sk.column != k)) return TERMINATION_CONTINUE;
+  const double dk = sk.diag, ck = sk.constant;
+  if (PRESOLVE_EQ(dk, 0.0, jactol)) {
+    if (!PRESOLVE_EQ(ck, 0.0, zerotol)) return TERMINATION_CONTINUE;
+    return ForceBoundVariables(mcp, level, r, k, fmax(a, lk), fmin(b, uk), "Force Imply Zer",
+                               fix);
+  }
+  if (dk > 0) return TERMINATION_CONTINUE;
+  int count;
+  double s[3];
+  if (SolveOne(dk, ck, lk, uk, &count, s) != PRESOLVE_SOLVED || count < 0)
+    return TERMINATION_CONTINUE;
+  int first = 0, last = count;
+  while (first < last && Presolve_GreaterBeyond(a, s[first], zerotol)) first++;
+  while (last > first && Presolve_GreaterBeyond(s[last - 1], b, zerotol)) last--;
+  const int left = last - first;
+  if (left == 0) return ReportRows(mcp, &k, 1, "Force Imply One", " Infeasible");
+  if (left == 1) return ForceFixVariables(mcp, level, r, k, s[first], "Force Row Imply One", fix);
+  if (left == 2 && (Presolve_GreaterBeyond(s[first], lk, zerotol) ||
+                    Presolve_GreaterBeyond(uk, s[first + 1], zerotol)))
+    return ForceBoundVariables(mcp, level, r, k, s[first], s[first + 1], "Force Imply One", fix);
+  return TERMINATION_CONTINUE;
+}
+
+// Decides row r from its activity bounds.
+static int ByActivity(MCP *mcp, int level, int r, const RowSummary &s, int *fix) {
+  const PresolveView v = Presolve_View(mcp);
+  const double jactol = Presolve_JacobianTolerance();
+  const double zerotol = Presolve_ZeroTolerance();
+  const double inf = Presolve_Infinity();
+  const double l = v.L[r - 1], u = v.U[r - 1];
+  if (Presolve_GreaterBeyond(s.lo, 0.0, zerotol))
+    return ForceFixVariables(mcp, level, r, r, l, "Force Row Lower", fix);
+  if (Presolve_GreaterBeyond(0.0, s.hi, zerotol))
+    return ForceFixVariables(mcp, level, r, r, u, "Force Row Upper", fix);
+  if (PRESOLVE_EQ(s.lo, s.hi, zerotol)) return TERMINATION_CONTINUE;
+  for (int side = 0; side < 2; side++) {
+    const bool lower = side == 0;
+    if (!PRESOLVE_EQ(lower ? s.lo : s.hi, 0.0, zerotol)) continue;
+    const double bound = lower ? l : u;
+    const bool bInf = fabs(bound) >= inf;
+    const int colCount = v.colCount[r - 1];
+    if (s.diag > jactol)
+      return ForceFixVariables(mcp, level, r, r, bound,
+                               lower ? "Force Row Monotone Lower" : "Force Row Monotone Upper", fix);
+    if (bInf) return ForceRowBound(mcp, r, lower);
+    if (s.diag < -jactol && colCount == 1)
+      return ForceFixVariables(mcp, level, r, r, bound,
+                               lower ? "Force Row OneCol Lower" : "Force Row OneCol Upper", fix);
+    if (PRESOLVE_EQ(s.diag, 0.0, jactol) && colCount == 0)
+      return ForceFixVariables(mcp, level, r, r, bound,
+                               lower ? "Force Row ZeroCol Lower" : "Force Row ZeroCol Upper", fix);
+    return TERMINATION_CONTINUE;
+  }
+  return TERMINATION_CONTINUE;
+}
+
+extern "C" int ForceRow(MCP *mcp, int level, int *fix) {
+  *fix = 0;
+  const int n = mcp->fullN;
+  const int *check = Presolve_IntSlot(PRESOLVE_SLOT_CHECK);
+  for (int pass = 1;; pass++) {
+    int swept = 0;
+    for (int r = 1; r <= n; r++) {
+      const PresolveView v = Presolve_View(mcp);
+      if (check[r - 1] == 0 || v.Fixed(r)) continue;
+      const RowSummary s = Summarize(v, r, true);
+      const double l = v.L[r - 1], u = v.U[r - 1];
+      int status = TERMINATION_CONTINUE;
+      if (s.count == 0) {
+        int count;
+        double values[3];
+        SolveOne(0.0, s.constant, l, u, &count, values);
+        if (count == 0) {
+          status = ReportRows(mcp, &r, 1, "Force Row Zero", " Infeasible");
+        } else if (count == 1) {
+          status = ForceFixVariables(mcp, level, r, r, values[0], "Force Row Zero", &swept);
+        } else if (v.colCount[r - 1] == 0) {
+          double kept = v.kept[r - 1];
+          kept = kept < l ? l : (kept > u ? u : kept);
+          status = ForceFixVariables(mcp, level, r, r, kept, "Force Row Zero", &swept);
+        }
+      } else if (s.count == 1) {
+        const double c1 = s.constant;
+        status = s.column == r ? ForceRowOne(mcp, level, r, l, u, s.coef, c1, &swept)
+                               : ForceRowImply(mcp, level, r, l, u, s.column, s.coef, c1, &swept);
+      }
+      if (status == TERMINATION_INFEASIBLE || status == TERMINATION_SOLVER_ERROR) return status;
+      if (status == PRESOLVE_FIXED) continue;
+      if (s.ninfLo > 0 && s.ninfHi > 0) continue;
+      status = ByActivity(mcp, level, r, s, &swept);
+      if (status == TERMINATION_INFEASIBLE || status == TERMINATION_SOLVER_ERROR) return status;
+    }
+    if (swept != 0 && Presolve_OutputLevel() >= 2)
+      Output_Printf(OUTPUT_LOG, "Force Lev: %2d Pas: %2d Fix: %4d\n", 1, pass, swept);
+    *fix += swept;
+    if (swept == 0) return TERMINATION_CONTINUE;
+  }
+}

@@ -1,0 +1,94 @@
+/* Shared routines of the row presolve and its block solvers: the row
+   display, failure reports, bound tightening and the fixing of variables,
+   all with their type 1 undo records.
+
+   The row presolve keeps F current at the kept point (mcp->presolveVector):
+   every fixing and bound change moves the kept value and carries the change
+   of the linear entries into F.  Indices are 1-based full indices; `level`
+   is the driver's group counter and becomes the group of each record. */
+#ifndef TOLMIR_PRESOLVE_PRESOLVE_ROW_UTILS_H
+#define TOLMIR_PRESOLVE_PRESOLVE_ROW_UTILS_H
+
+#include "tolmir_config.h"
+
+TOLMIR_BEGIN_C
+
+typedef struct MCP MCP;
+
+/* Workspace integer slot of the per-row counts of block gathering. */
+enum { PRESOLVE_SLOT_BLOCK_COUNT = 6 };
+
+/* Status of the fixing routines: the problem changed (go on with the next
+   row or block). */
+enum { PRESOLVE_FIXED = 11 };
+
+/* Queue of rows waiting for block gathering (workspace integer slots 1 and
+   2): head is the 1-based position of the next row, count the rows waiting.
+   Reset at every queue fill of a level. */
+extern int Presolve_RowQueueHead;
+extern int Presolve_RowQueueCount;
+
+/* Empties the row queue and clears the queued flags (size full n). */
+void Presolve_RowQueueReset(MCP *mcp);
+/* Appends row r and marks it queued. */
+void Presolve_RowQueueAppend(MCP *mcp, int r);
+
+/* Prints each listed row that is not fixed at `output_presolve_level` 3 and
+   up: its bounds, its shown entries (unfixed columns, value nonzero beyond
+   `jactol`), its constant at the kept point and its relation. */
+void ShowRows(MCP *mcp, const int rows[], int count);
+
+/* Prints "<label><reason>" and the names of the rows (with their displays at
+   level 3) at level 0 and up.  Returns 9 (infeasible). */
+int ReportRows(MCP *mcp, const int rows[], int count, const char *label, const char *reason);
+
+/* The same for one row at level 2 and up, label "DuplicateRow", reason
+   " Redundant".  Returns 13. */
+int NoteRows(MCP *mcp, int row);
+
+/* Tightens the bounds of variable v to [lower, upper], found from row `row`.
+   Rejects (report, 9) a lower bound at +infinity, an upper bound at
+   -infinity and crossing bounds.  New bounds within `zerotol` of the current
+   ones take the current values; without force nothing changes when both
+   sides are unchanged or the bounds meet.  Otherwise pushes a type 1 record,
+   projects the kept value into the new bounds, carries the change into F and
+   adds 1 to *counter.  Returns 13. */
+int BoundVariables(MCP *mcp, int level, int row, int v, double lower, double upper,
+                   const char *label, int *counter, int force);
+
+/* The forcing-row variant: no infinity tests; crossing bounds report
+   " Infeasible" (9); bounds that widen a current one return 10 without a
+   report; never forced.  Returns 11 when done (changed or not). */
+int ForceBoundVariables(MCP *mcp, int level, int row, int v, double lower, double upper,
+                        const char *label, int *counter);
+
+/* Fixes columns[i] at values[i] (i = 0..n-1), rows[i] being the row reported
+   with it.  Every value is checked first: an infinite one or one beyond the
+   bounds by more than `zerotol` is reported ("<name> Infinite Value" or
+   "<name> Infeasible" with the row) and gives 9 with nothing changed.  Then,
+   in order, each pushes {l, u, recordValue, rows[i], columns[i], level,
+   type}, fixes the bounds and the kept value, leaves the counts, carries the
+   change of its linear entries into F, and queues every active linear row
+   whose block count falls to 4 or less.  Adds n to *counter; returns 11. */
+int Presolve_FixVariables(MCP *mcp, int level, const int rows[], int type, const int columns[],
+                          const double values[], double recordValue, int n, const char *name,
+                          int *counter);
+
+/* Presolve_FixVariables with type 1, record value 0 and each variable
+   reported with its own row. */
+int FixBlockVariables(MCP *mcp, int level, const int columns[], const double values[], int n,
+                      const char *name, int *counter);
+
+/* The forcing-row fixing of variable k at v from row `row`: the checks and
+   the record of Presolve_FixVariables, without the block counts and the
+   queue.  Returns 11, or 9 after a report. */
+int ForceFixVariables(MCP *mcp, int level, int row, int k, double v, const char *label,
+                      int *counter);
+
+/* The point of the list values[0..count-1] nearest to target; of equally
+   near ones the first. */
+double Presolve_NearestSolution(const double values[], int count, double target);
+
+TOLMIR_END_C
+
+#endif
