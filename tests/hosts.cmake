@@ -13,3 +13,8 @@ endforeach()
 if(TARGET tests_engine)
   add_dependencies(tests_engine examples)
 endif()
+
+# The options reference test runs the generator program of doc/.
+if(TARGET tests_core AND TARGET tolmir_options_reference)
+  add_dependencies(tests_core tolmir_options_reference)
+endif()

@@ -3,8 +3,9 @@
 # against the installed headers and library with pkg-config and run (it must
 # solve its problem), and built once more as a CMake project that finds the
 # library with find_package(Tolmir).  A host that defines its own Error and
-# Warning is built the same way with pkg-config: the installed library must
-# still print its own warning and error and end with its exit status 255.
+# Warning is built the same way with pkg-config and a run-time path: the
+# installed library must still print its own warning and error and end with
+# its exit status 255.  The last two programs run without LD_LIBRARY_PATH.
 #
 # Included by tests/CMakeLists.txt, this file adds the test; run with
 # `cmake -P` by that test, it performs the check.
@@ -80,9 +81,15 @@ endif()
 foreach(f interposing_host.c line_problem.c line_problem.h)
   configure_file("${TOLMIR_HOSTS_DIR}/${f}" "${work}/host/${f}" COPYONLY)
 endforeach()
+# Built as the README says for a library outside the loader's search path:
+# the run-time path from pkg-config's libdir, and run without
+# LD_LIBRARY_PATH (as are the programs below).
+run_step("pkg-config libdir" pkg-config --variable=libdir tolmir)
+string(STRIP "${step_output}" pc_libdir)
 run_step("compile the interposing host with pkg-config" ${TOLMIR_C_COMPILER} -std=c99 -Wall -Wextra
-  ${extra_flags} "${work}/host/interposing_host.c" "${work}/host/line_problem.c" ${pc_flags} -lm
-  -o "${work}/host/interposing")
+  ${extra_flags} "${work}/host/interposing_host.c" "${work}/host/line_problem.c" ${pc_flags}
+  "-Wl,-rpath,${pc_libdir}" -lm -o "${work}/host/interposing")
+unset(ENV{LD_LIBRARY_PATH})
 execute_process(COMMAND "${work}/host/interposing" WORKING_DIRECTORY "${work}/host"
   RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT result EQUAL 255 OR out MATCHES "host:"

@@ -2,6 +2,7 @@
 
 #include "core/general_options.h"
 #include "tolmir_error.h"
+#include "tolmir_solver.h"
 
 namespace tolmir_test {
 
@@ -21,6 +22,17 @@ void OptionsTest::SetUp() {
 }
 
 void OptionsTest::TearDown() {
+  Options_Default(options_);
+  Options_Destroy(options_);
+}
+
+void HostOptionsTest::SetUp() {
+  options_ = Options_Create();
+  Tolmir_AddOptions(options_);
+  Options_Default(options_);
+}
+
+void HostOptionsTest::TearDown() {
   Options_Default(options_);
   Options_Destroy(options_);
 }

@@ -29,6 +29,15 @@ class OptionsTest : public ::testing::Test {
   Options *options_ = nullptr;
 };
 
+// As OptionsTest, with the solver and Lemke groups added as a host program
+// adds them (Tolmir_AddOptions) before the defaults are stored.
+class HostOptionsTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  Options *options_ = nullptr;
+};
+
 }  // namespace tolmir_test
 
 #endif
