@@ -484,9 +484,19 @@ int main(int argc, char **argv) {
         Options_SetDouble(o, "time_limit", kTimeCap);
       }));
     }
+    // Each peer run is named on stdout, so that a message its BLAS prints
+    // there can be told apart from those of the other runs.
+    std::printf("-- %s: siconos lexicolemke\n", p.name.c_str());
+    std::fflush(stdout);
     mine.push_back(RunSiconosLemke(p));
+    std::printf("-- %s: siconos newton_FB\n", p.name.c_str());
+    std::fflush(stdout);
     mine.push_back(RunSiconosNewton(p));
-    for (TaoType t : taoTypes) mine.push_back(RunTao(p, t));
+    for (TaoType t : taoTypes) {
+      std::printf("-- %s: tao %s\n", p.name.c_str(), t);
+      std::fflush(stdout);
+      mine.push_back(RunTao(p, t));
+    }
     for (Row &r : mine) {
       r.problem = p.name;
       r.family = c.scalable ? p.family : (p.family.rfind("siconos", 0) == 0 ? "siconos" : p.family);
@@ -531,7 +541,9 @@ int main(int argc, char **argv) {
   char date[64];
   std::strftime(date, sizeof date, "%Y-%m-%d %H:%M UTC", std::gmtime(&now));
   std::ofstream md(out + "/results.md");
-  md << "Run of " << date << " on " << Machine() << " (one thread per solver"
+  const char *commit = std::getenv("TOLMIR_PEERS_COMMIT");
+  md << "Run of " << date << " at commit " << (commit != nullptr && *commit != '\0' ? commit : "unknown")
+     << " on " << Machine() << " (one thread per solver"
      << (quick ? ", quick sizes" : "") << "). Residual: the benchmark's own min-map residual "
      << "at the returned point; solved means at most " << Fixed(kSolvedTolerance, "%.2e")
      << ". Tolmir at default options but for time_limit " << Fixed(kTimeCap, "%.0f")

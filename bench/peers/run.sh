@@ -1,22 +1,31 @@
 #!/bin/sh
 # Builds and runs the peer benchmark; writes results.csv, results.md and
 # plot.png into bench/peers/results (or the folder given as $1).
-#   bench/peers/run.sh [OUTPUT_DIR] [--quick] [--install]
+#   bench/peers/run.sh [OUTPUT_DIR] [--quick] [--install] [--help]
 # --install first installs the peers from Debian's packages (needs root or
 # sudo); --quick uses smaller sizes (no n = 10^5 obstacle, random LCPs up
 # to 1600).
+# --help prints this and does nothing else.  The results record the
+# project's commit (git describe, "-dirty" with uncommitted changes).
 set -e
 HERE=$(cd "$(dirname "$0")" && pwd)
 ROOT=$(cd "$HERE/../.." && pwd)
 OUT="$HERE/results"
 QUICK=""
+INSTALL=""
+usage() { awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$HERE/run.sh"; }
 for a in "$@"; do
   case "$a" in
+    -h|--help) usage; exit 0 ;;
     --quick) QUICK="--quick" ;;
-    --install) sh "$HERE/install_peers.sh" ;;
+    --install) INSTALL=1 ;;
+    -*) echo "run.sh: unknown option $a" >&2; usage >&2; exit 2 ;;
     *) OUT="$a" ;;
   esac
 done
+if [ -n "$INSTALL" ]; then sh "$HERE/install_peers.sh"; fi
+TOLMIR_PEERS_COMMIT=$(git -C "$ROOT" describe --always --dirty 2>/dev/null || echo unknown)
+export TOLMIR_PEERS_COMMIT
 BUILD="${TOLMIR_PEERS_BUILD:-$ROOT/build-peers}"
 cmake -S "$HERE" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release > /dev/null
 cmake --build "$BUILD" -j"$(nproc)" --target peers_bench > /dev/null
@@ -26,5 +35,6 @@ export OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1
 export OMP_NUM_THREADS=1 OPENBLAS_NUM_THREADS=1
 SICONOS_DATA="${TOLMIR_TESTDATA_DIR:-$ROOT/../shared/testdata}/siconos"
 mkdir -p "$OUT"
-# Progress goes to stderr; stdout only carries messages of the peers' BLAS.
+# Progress goes to stderr; stdout carries a line naming each peer run and
+# whatever the peers' BLAS prints during it (see README.md).
 "$BUILD/peers_bench" "$OUT" $QUICK --siconos-dir "$SICONOS_DATA" > "$OUT/peers_stdout.log"
