@@ -54,7 +54,8 @@ TOLMIR_API void Options_Default(Options *options);
 /* Typed calls by name (any case; each '_'-separated word may be cut to its
    first three characters).  Setters return 0 set, 2 no such option, 3 the
    option is of another type; Options_SetBoolean stores any nonzero value as
-   1.  Getters return the field of their type, 0 when there is no option. */
+   1; Options_SetDouble refuses NaN as an invalid value (message, result 2,
+   the option unchanged), as an options line does.  Getters return the field of their type, 0 when there is no option. */
 TOLMIR_API int Options_SetBoolean(Options *options, const char *name, int value);
 TOLMIR_API int Options_SetInt(Options *options, const char *name, int value);
 TOLMIR_API int Options_SetDouble(Options *options, const char *name, double value);

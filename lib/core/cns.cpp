@@ -33,7 +33,7 @@ int CallJacobian(CNS *cns, int n) {
   Evaluation_SetNonzeros(ev, SparseMatrix_GetMaxNonzeros(J));
   int d = MCP_CallHostJacobian(cns->interface.jacobian_evaluation, cns->interface.data, n,
                                DenseVector_Array(cns->X), DenseVector_Array(Evaluation_GetF(ev)),
-                               J, cns->fullN, "CNS");
+                               J, cns->fullN, cns->fullNnz, "CNS");
   Evaluation_SetNonzeros(ev, SparseMatrix_GetNonzeros(J));
   return d;
 }

@@ -76,6 +76,21 @@ int GeneralOptions_DefaultsStored(void);
    or indexes nothing. */
 static inline int Options_AtLeastOne(int value) { return value < 1 ? 1 : value; }
 
+/* The project's rule for the two option values that steer a backtracking
+   search (prefixes crash_, gradient_ and nms_), for which a search could
+   otherwise never end: a shrink factor outside (0, 1) (NaN included) is used
+   as 0.8, the default of every search, and a minimum step of 0 or below
+   (NaN included) as 2^-52, the smallest step that still moves a point of
+   size 1. */
+#define OPTIONS_SEARCH_SHRINK_FACTOR 0.8
+#define OPTIONS_SEARCH_MINIMUM_STEP 2.220446049250313080847263336181640625e-16
+static inline double Options_ShrinkFactor(double value) {
+  return (value > 0.0 && value < 1.0) ? value : OPTIONS_SEARCH_SHRINK_FACTOR;
+}
+static inline double Options_MinimumStep(double value) {
+  return value > 0.0 ? value : OPTIONS_SEARCH_MINIMUM_STEP;
+}
+
 TOLMIR_END_C
 
 #endif

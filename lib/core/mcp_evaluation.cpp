@@ -15,6 +15,7 @@
 #include <stdio.h>
 
 #include "core/error.h"
+#include "core/memory.h"
 #include "tolmir_output.h"
 
 namespace {
@@ -120,7 +121,8 @@ int CallJacobian(MCP *mcp) {
   Evaluation_SetNonzeros(ef, SparseMatrix_GetMaxNonzeros(J));
   int d = MCP_CallHostJacobian(mcp->interface.jacobian_evaluation, mcp->interface.data,
                                mcp->fullN, DenseVector_Array(mcp->X),
-                               DenseVector_Array(Evaluation_GetF(ef)), J, mcp->fullN, "MCP");
+                               DenseVector_Array(Evaluation_GetF(ef)), J, mcp->fullN, mcp->fullNnz,
+                               "MCP");
   Evaluation_SetNonzeros(ef, SparseMatrix_GetNonzeros(J));
   return d;
 }
@@ -241,7 +243,7 @@ extern "C" int MCP_EvaluateJacobian(MCP *mcp, const DenseVector *x, Evaluation *
 }
 
 extern "C" void MCP_CheckJacobianArrays(const SparseMatrix *J, int n, int capacity, int count,
-                                        const char *who) {
+                                        int declared, const char *who) {
   if (count < 0 || count > capacity) {
     Error("%s: Jacobian evaluation: %d entries returned, outside 0 .. %d (the capacity).\n",
           who, count, capacity);
@@ -249,31 +251,66 @@ extern "C" void MCP_CheckJacobianArrays(const SparseMatrix *J, int n, int capaci
   const int *col = IDenseVector_Array(SparseMatrix_GetColArray(J));
   const int *len = IDenseVector_Array(SparseMatrix_GetLenArray(J));
   const int *row = IDenseVector_Array(SparseMatrix_GetRowArray(J));
-  for (int j = 1; j <= n; ++j) {
-    int start = col[j - 1];
-    int length = len[j - 1];
-    if (length < 0 || start < 1 || (int64_t)start + length - 1 > (int64_t)count) {
-      Error("%s: Jacobian evaluation: column %d: start %d and length %d lie outside "
-            "entries 1 .. %d.\n",
-            who, j, start, length, count);
+  // seen[r - 1] = the last column that held row r (0: none yet), for the
+  // duplicate test.  Released before any Error, which does not return.
+  int *seen = (n > 0) ? (int *)Memory_AllocateArray(n, sizeof(int)) : NULL;
+  for (int i = 0; i < n; ++i) seen[i] = 0;
+  char message[256];
+  message[0] = '\0';
+  for (int j = 1; j <= n && message[0] == '\0'; ++j) {
+    const int start = col[j - 1];
+    const int length = len[j - 1];
+    const int64_t last = (int64_t)start + length - 1;
+    if (length < 0 || start < 1 || last > (int64_t)count) {
+      snprintf(message, sizeof message,
+               "%s: Jacobian evaluation: column %d: start %d and length %d lie outside "
+               "entries 1 .. %d.\n",
+               who, j, start, length, count);
+      break;
+    }
+    if (declared > 0 && last > (int64_t)declared) {
+      snprintf(message, sizeof message,
+               "%s: Jacobian evaluation: column %d: entries %d .. %lld lie beyond the %d "
+               "entries declared by problem_size.\n",
+               who, j, start, (long long)last, declared);
+      break;
     }
     for (int p = start; p < start + length; ++p) {
-      int r = row[p - 1];
+      const int r = row[p - 1];
       if (r < 1 || r > n) {
-        Error("%s: Jacobian evaluation: column %d, entry %d: row index %d outside 1 .. %d.\n",
-              who, j, p, r, n);
+        snprintf(message, sizeof message,
+                 "%s: Jacobian evaluation: column %d, entry %d: row index %d outside 1 .. %d.\n",
+                 who, j, p, r, n);
+        break;
       }
+      if (seen[r - 1] == j) {
+        snprintf(message, sizeof message,
+                 "%s: Jacobian evaluation: column %d, entry %d: row index %d appears twice in "
+                 "the column.\n",
+                 who, j, p, r);
+        break;
+      }
+      seen[r - 1] = j;
     }
   }
+  if (seen != NULL) Memory_Free(seen);
+  if (message[0] == '\0' && declared > 0 && count > declared) {
+    snprintf(message, sizeof message,
+             "%s: Jacobian evaluation: %d entries returned, more than the %d declared by "
+             "problem_size.\n",
+             who, count, declared);
+  }
+  if (message[0] != '\0') Error("%s", message);
 }
 
 extern "C" void MCP_CheckJacobian(MCP *mcp, int capacity, int count) {
-  MCP_CheckJacobianArrays(Evaluation_GetJ(mcp->evaluation), mcp->fullN, capacity, count, "MCP");
+  MCP_CheckJacobianArrays(Evaluation_GetJ(mcp->evaluation), mcp->fullN, capacity, count,
+                          mcp->fullNnz, "MCP");
 }
 
 extern "C" int MCP_CallHostJacobian(HostJacobianSlot slot, void *data, int hostN,
                                     const double *x, double *f, SparseMatrix *J, int n,
-                                    const char *who) {
+                                    int declared, const char *who) {
   const int capacity = SparseMatrix_GetMaxNonzeros(J);
   SparseMatrix_SetNonzeros(J, capacity);
   int count = capacity;
@@ -281,7 +318,7 @@ extern "C" int MCP_CallHostJacobian(HostJacobianSlot slot, void *data, int hostN
                IDenseVector_Array(SparseMatrix_GetLenArray(J)),
                IDenseVector_Array(SparseMatrix_GetRowArray(J)),
                DenseVector_Array(SparseMatrix_GetDataArray(J)));
-  MCP_CheckJacobianArrays(J, n, capacity, count, who);
+  MCP_CheckJacobianArrays(J, n, capacity, count, declared, who);
   SparseMatrix_SetNonzeros(J, count);
   SparseMatrix_SetFlags(J, 0);
   return d;

@@ -45,16 +45,19 @@ typedef void (*HostNameSlot)(void *data, int i, char *buf, int len);
 /* The check of a Jacobian a host callback wrote into J, run right after
    every call of a jacobian_evaluation slot: n is the number of columns and
    rows, capacity the entry capacity handed to the callback, count the entry
-   count it returned.  In one pass it checks 0 <= count <= capacity, and for
-   every column j that col_len[j] >= 0, col_start[j] >= 1, col_start[j] +
-   col_len[j] - 1 <= count and every row index of the column lies in 1 .. n.
+   count it returned, declared the entry count the host's problem_size
+   declared (0 or less: none to hold it to).  In one pass it checks 0 <=
+   count <= capacity, and for every column j that col_len[j] >= 0,
+   col_start[j] >= 1, col_start[j] + col_len[j] - 1 <= count and <= declared,
+   that every row index of the column lies in 1 .. n and that none appears
+   twice in the column; last, count <= declared.
    A violation ends the process through Error with a message that starts
    with who (the record family: "MCP", "CNS", "QP") and names the column or
    entry, e.g. "MCP: Jacobian evaluation: column 2, entry 2: row index 3
    outside 1 .. 2.\n".  Only J's column start, length and row arrays are
    read. */
 void MCP_CheckJacobianArrays(const SparseMatrix *J, int n, int capacity, int count,
-                             const char *who);
+                             int declared, const char *who);
 /* MCP_CheckJacobianArrays on the record's evaluation record J for full n
    columns and rows, family "MCP": the check of every caller of the MCP's
    jacobian_evaluation slot (the evaluations here, the presolve driver's
@@ -69,7 +72,7 @@ void MCP_CheckJacobian(MCP *mcp, int capacity, int count);
    and columns and f room for the rows.  Returns the slot's domain-error
    count. */
 int MCP_CallHostJacobian(HostJacobianSlot slot, void *data, int hostN, const double *x,
-                         double *f, SparseMatrix *J, int n, const char *who);
+                         double *f, SparseMatrix *J, int n, int declared, const char *who);
 
 /* Writes into buf (len bytes, terminator included) the slot's name of i,
    terminating buf at its last byte afterwards, or without a slot format

@@ -107,6 +107,9 @@ static int ParseDouble(const char *text, double *value) {
   locale_t c = CLocale();
   double v = (c != (locale_t)0) ? strtod_l(p, &end, c) : strtod(p, &end);
   if (end == p) return 0;
+  // NaN is no value: every comparison with it is false, so a limit, a
+  // tolerance or a bound given as NaN would silently stop meaning anything.
+  if (v != v) return 0;
   *value = v;
   return 1;
 }
@@ -402,11 +405,18 @@ extern "C" int Options_SetInt(Options *options, const char *name, int value) {
   return 0;
 }
 
-// Sets a double option unchanged; hooks only.  Returns 0, 2 or 3.
+// Sets a double option unchanged; hooks only.  Returns 0, 2 or 3.  NaN is
+// an invalid value, as on an options line: the Set message names the option
+// as given, the entry is unchanged and the result is 2 (as Options_Set
+// returns for an invalid line).
 extern "C" int Options_SetDouble(Options *options, const char *name, double value) {
   OptionLocation where;
   int result = FindForSet(options, name, KIND_DOUBLE, "Options: SetDouble: invalid type.\n", &where);
   if (result != 0) return result;
+  if (value != value) {
+    Output_Printf(OUTPUT_ALL, "Options: Set: option invalid: %s nan\n", name);
+    return 2;
+  }
   where.entry->doubleValue = value;
   AfterChange(options, &where, 0);
   return 0;

@@ -65,7 +65,7 @@ extern "C" int QP_EvaluateJacobian(QP *qp, const DenseVector *x, Evaluation *e) 
   // entry.
   int d = MCP_CallHostJacobian(iface->jacobian_evaluation, iface->data, qp->n,
                                DenseVector_Array(qp->X), DenseVector_Array(qp->F), J, qp->fullN,
-                               "QP");
+                               0, "QP");
   DenseVector_Clone(Evaluation_GetF(e), qp->F, NULL);
   SparseMatrix *eJ = Evaluation_GetJ(e);
   CNS_CopyWithDiagonal(eJ, J, qp->fullN, "QP", "EvaluateJacobian");

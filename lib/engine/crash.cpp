@@ -9,11 +9,13 @@
 
 #include "core/error.h"
 #include "core/general_options.h"
+#include "core/interrupt.h"
 #include "core/mcp_evaluation.h"
 #include "core/residual.h"
 #include "core/sparse_matrix_numerics.h"
 #include "core/workspace.h"
 #include "engine/search.h"
+#include "engine/solve.h"
 #include "engine/solver_log.h"
 #include "engine/solver_options.h"
 #include "factor/basis.h"
@@ -171,6 +173,10 @@ void RunCrash(MCP *problem, Information *info, DenseVector *x, Evaluation *evalu
   const int frequency = Options_AtLeastOne(GeneralOptions[OPT_OUTPUT_CRASH_ITERATIONS_FREQUENCY].intValue);
   for (;;) {
     if (info->crashIterations >= limit || r <= tolerance) break;
+    // The crash answers an interrupt (a jump to the crash driver's target)
+    // and stops once the solve's time limit has passed.
+    Interrupt_Check();
+    if (Solve_TimeLimitReached()) break;
 
     int m = 0;
     const int status = Crash_Direction(problem, info, xc, evaluation, r, d, &m);
@@ -348,8 +354,10 @@ extern "C" int Crash_Direction(MCP *problem, Information *info, const DenseVecto
     }
     const int failed = (status == BASIS_SINGULAR) ? CRASH_DIRECTION_SINGULAR
                                                   : CRASH_DIRECTION_OTHER;
+    // At most crash_minor_iteration_limit retries (counted without overflow
+    // at the largest limit), and none once the time limit has passed.
+    if (failures >= minorLimit || Solve_TimeLimitReached()) return failed;
     failures += 1;
-    if (failures > minorLimit) return failed;
     const double q = Opt(OPT_CRASH_PROXIMAL_MERIT_FACTOR).doubleValue * r;
     if (p == 0.0) {
       const double cap = Opt(OPT_CRASH_PROXIMAL_INITIAL_MAXIMUM).doubleValue;

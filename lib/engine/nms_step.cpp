@@ -248,7 +248,7 @@ int SearchToNewton(const Step &s, int success) {
   const int type = NmsSearchType();
 
   // The full step was already tried: start one shrink below it.
-  double t = Opt(OPT_NMS_SHRINK_FACTOR).doubleValue;
+  double t = Options_ShrinkFactor(Opt(OPT_NMS_SHRINK_FACTOR).doubleValue);
   double psi = 0.0;
   int trials = 0;
   const double reference = NMS_Global->checkpoint->reference;
@@ -342,13 +342,14 @@ extern "C" int NMS_Step(MCP *problem, LCP *model, int status, Information *info,
   // Monotone start: the first nms_initial_monotone_steps iterations
   // re-initialize the checkpoint with reference factor 1.
   const int monotone = Opt(OPT_NMS_INITIAL_MONOTONE_STEPS).intValue;
-  if (*k <= monotone + 1) {
+  // (k >= 1, so k - 1 cannot overflow where monotone + 1 could.)
+  if (*k - 1 <= monotone) {
     double &factor = Opt(OPT_NMS_INITIAL_REFERENCE_FACTOR).doubleValue;
     if (*k == 1) {
       g_savedReferenceFactor = factor;
       factor = 1.0;
     }
-    if (*k == monotone + 1) factor = g_savedReferenceFactor;
+    if (*k - 1 == monotone) factor = g_savedReferenceFactor;
     Initialize(s);
   }
 
@@ -380,7 +381,7 @@ extern "C" int NMS_Step(MCP *problem, LCP *model, int status, Information *info,
   info->forceGradient = 0;
   if (!defined) return Watchdog(s);
   if (*k <= monotone) return Watchdog(s);
-  if (*k >= state->checkpoint->iteration + Options_AtLeastOne(Opt(OPT_NMS_MSTEP_FREQUENCY).intValue)) {
+  if (*k - state->checkpoint->iteration >= Options_AtLeastOne(Opt(OPT_NMS_MSTEP_FREQUENCY).intValue)) {
     return MStep(s, true, psiN);
   }
   return DStep(s, psiN);

@@ -2,10 +2,14 @@
 // acceptance tests).
 #include "engine/search.h"
 
+#include <limits.h>
+
 #include "core/error.h"
 #include "core/general_options.h"
+#include "core/interrupt.h"
 #include "core/mcp_evaluation.h"
 #include "core/workspace.h"
+#include "engine/solve.h"
 
 namespace {
 
@@ -81,7 +85,8 @@ int Backtrack(MCP *mcp, Evaluation *e, int type, ResidualFunction merit, const D
   DenseVector_SetSize(out, n);
   *trials = 0;
   int rejected = 0;
-  double shrink = record->shrinkFactor;
+  double shrink = Options_ShrinkFactor(record->shrinkFactor);
+  const double minimum = Options_MinimumStep(record->minimumStep);
   const int frequency = Options_AtLeastOne(record->refineFrequency);
   const double sigma = record->sigma;
   const int differentiable = Is_Differentiable(merit);
@@ -100,7 +105,7 @@ int Backtrack(MCP *mcp, Evaluation *e, int type, ResidualFunction merit, const D
     for (int i = 0; i < n; ++i) pv[i] = Project(xv[i], lv[i], uv[i]);
   }
 
-  while (*t >= record->minimumStep) {
+  while (*t >= minimum && *trials < INT_MAX) {
     record->stepFunction(mcp, x, v, out, t);
     *trials += 1;
     if (MCP_EvaluateFunction(mcp, out, e)) {
@@ -116,8 +121,15 @@ int Backtrack(MCP *mcp, Evaluation *e, int type, ResidualFunction merit, const D
         if ((1.0 - sigma * (*t)) * f0 > *fNew) return 1;
       }
     }
-    rejected += 1;
-    if (rejected % frequency == 0) shrink *= shrink;
+    // A long search (a shrink factor close to 1, a tiny minimum step) still
+    // answers an interrupt and the solve's time limit.
+    Interrupt_Check();
+    if (Solve_TimeLimitReached()) return 0;
+    rejected = rejected % frequency + 1;
+    if (rejected == frequency) {
+      shrink *= shrink;
+      rejected = 0;
+    }
     *t = shrink * (*t);
   }
   return 0;

@@ -25,7 +25,12 @@
    After each rejected trial the step is multiplied by the shrink factor;
    after every refine-frequency rejected trials the shrink factor is squared
    first (and stays squared).  A trial point where F cannot be evaluated is
-   rejected and costs a trial.
+   rejected and costs a trial.  The shrink factor and the minimum step are
+   used by the rule of Options_ShrinkFactor and Options_MinimumStep, the
+   refine frequency by Options_AtLeastOne, so that every search ends.  After
+   each rejected trial the search checks for an interrupt (which may jump
+   to the registered target) and ends as failed once the running solve's
+   time limit has passed.
 
    Vectors are 1-based DenseVectors; x, d, y and g hold at least n entries
    (n = working size of the MCP).  Scratch: the search family of the
@@ -110,12 +115,14 @@ void Search_ArcPoint(MCP *mcp, const DenseVector *x, const DenseVector *y, Dense
    - *fNew: merit or residual of the last trial at which F was defined
      (unchanged when there was none);
    - *t: the first step on entry; on return the accepted step, or the first
-     step below the minimum;
+     step below the minimum (the next step to try when the time limit cut
+     the search short);
    - *trials: set to 0, then counts the trial points formed (each costs one
      evaluation of F);
    - record: parameters; its stepFunction is overwritten.
    Returns 1 when a trial point was accepted, 0 when the step fell below the
-   minimum step first (a first step below the minimum forms no trial). */
+   minimum step first (a first step below the minimum forms no trial) or the
+   solve's time limit passed. */
 int Search_Direction(MCP *mcp, Evaluation *e, int type, ResidualFunction merit,
                      const DenseVector *x, double f0, const DenseVector *g, const DenseVector *d,
                      DenseVector *out, double *fNew, double *t, int *trials, Search *record);

@@ -52,6 +52,13 @@ static int MajorFrequency(void) {
 }
 static int ResidualSize(void) { return Options_AtLeastOne(SolverOptions[OPT_RESIDUAL_SIZE].intValue); }
 
+// The clock of the running solve (null between solves).
+static void *solveClock = NULL;
+
+int Solve_TimeLimitReached(void) {
+  return solveClock != NULL && Timer_Query(solveClock) >= GeneralOptions[OPT_TIME_LIMIT].doubleValue;
+}
+
 static void RegisterJump(jmp_buf *target) {
   Interrupt_Disable();
   Interrupt_SetJump(target);
@@ -182,19 +189,22 @@ static void SetupState(MCP *problem, SolverState *s) {
                                                                                     : RESIDUAL_FISCHER;
 }
 
-// A failed iteration: the warning, then the restart decision.  Returns 1
-// when the solve goes on (the loop counters are cleared and the restart is
-// counted), 0 when it must stop with code 2.
+// A failed iteration: the warning, then the restart decision.  Returns
+// TERMINATION_CONTINUE when the solve goes on (the loop counters are cleared
+// and the restart is counted), else the code to stop with: the time-limit
+// code once time_limit has passed (a search cut short by the clock fails
+// too), code 2 when no restart is left.
 static int RestartAfter(MCP *problem, const char *message, int *K, int *S, int *G) {
   Warning("%s", message);
+  if (Solve_TimeLimitReached()) return TERMINATION_TIME_LIMIT;
   if (Tolmir_Restart(problem)) {
     *K = 0;
     *S = 0;
     *G = 0;
     SolverState_Global->restarts += 1;
-    return 1;
+    return TERMINATION_CONTINUE;
   }
-  return 0;
+  return TERMINATION_NO_PROGRESS;
 }
 
 // Steps of one solve from the initial point to a stop; returns the code.
@@ -324,8 +334,9 @@ static int SolveMajorLoop(MCP *problem, Information *info, void *timer) {
       }
     }
     if (failure != NULL) {
-      if (RestartAfter(problem, failure, &K, &S, &G)) continue;
-      return TERMINATION_NO_PROGRESS;
+      const int stop = RestartAfter(problem, failure, &K, &S, &G);
+      if (stop == TERMINATION_CONTINUE) continue;
+      return stop;
     }
 
     // Stationarity.
@@ -335,22 +346,24 @@ static int SolveMajorLoop(MCP *problem, Information *info, void *timer) {
       K = 0;
     }
     if (K >= SolverOptions[OPT_RESTART_STATIONARY_LIMIT].intValue) {
-      if (RestartAfter(problem, "Restart: Stationary point found.\n", &K, &S, &G)) continue;
-      return TERMINATION_NO_PROGRESS;
+      const int stop = RestartAfter(problem, "Restart: Stationary point found.\n", &K, &S, &G);
+      if (stop == TERMINATION_CONTINUE) continue;
+      return stop;
     }
 
     // F and J at the new point.
     const int defined = MCP_EvaluateJacobian(problem, s->x, e);
     s->gradientEvaluations += 1;
     if (!defined) {
-      if (RestartAfter(problem, "Current point undefined. Restarting.\n", &K, &S, &G)) continue;
-      return TERMINATION_NO_PROGRESS;
+      const int stop = RestartAfter(problem, "Current point undefined. Restarting.\n", &K, &S, &G);
+      if (stop == TERMINATION_CONTINUE) continue;
+      return stop;
     }
     MCP_NormalMap_Point(problem, s->z, s->x, e);
 
     // Start controls of the next run.
     const int tolerance = SolverOptions[OPT_LEMKE_START_TOLERANCE].intValue;
-    if (S == tolerance - 1) {
+    if (S + 1 == tolerance) {  // (S >= 0: no overflow at INT_MIN)
       s->lemkeInfo.basisStart = 1;
       s->lemkeInfo.pointStart = 0;
     } else if (S == tolerance) {
@@ -380,8 +393,9 @@ static int SolveMajorLoop(MCP *problem, Information *info, void *timer) {
     const int slot = ((k % rsize) + rsize) % rsize;
     double *history = DenseVector_Array(s->history);
     if (k >= rsize && s->residual > SolverOptions[OPT_RESIDUAL_FACTOR].doubleValue * history[slot]) {
-      if (RestartAfter(problem, "Not enough progress. Restarting.\n", &K, &S, &G)) continue;
-      return TERMINATION_NO_PROGRESS;
+      const int stop = RestartAfter(problem, "Not enough progress. Restarting.\n", &K, &S, &G);
+      if (stop == TERMINATION_CONTINUE) continue;
+      return stop;
     }
     history[slot] = s->residual;
 
@@ -436,6 +450,7 @@ TerminationCode Tolmir_Solve(MCP *problem, Information *info) {
   }
   void *timer = Timer_Create();
   Timer_Start(timer);
+  solveClock = timer;
   Interrupt_Set();
   LCP_SetInterface(LMCP_GetInterfaceRecord());
   info->outputUsed = 0;
@@ -457,6 +472,7 @@ TerminationCode Tolmir_Solve(MCP *problem, Information *info) {
     if ((info->outputMode & 3) != 0) Report_ExitMessage(code, info->outputMode & 3);
     Tolmir_DisplayStatistics(SummaryMode(), info);
     MCP_Postsolve(problem, code, MCP_GetOriginalPoint(problem), MCP_GetOriginalBasis(problem));
+    solveClock = NULL;
     Timer_Destroy(timer);
     Interrupt_Restore();
     return code;
@@ -533,6 +549,7 @@ TerminationCode Tolmir_Solve(MCP *problem, Information *info) {
   MCP_Postsolve(problem, code, s->x, s->b);
   Tolmir_Destroy();
 
+  solveClock = NULL;
   Timer_Destroy(timer);
   if (solveInterrupted) {
     Interrupt_SetJump(saved);

@@ -25,6 +25,12 @@ void Solve_LogStartLine(MCP *problem, int major, char type);
    start 1 and point start 1. */
 void Solve_InitialStartControls(Information *lemkeInfo);
 
+/* 1 when a solve is running and its time_limit (seconds since the solve
+   started) has passed, else 0.  The long loops below the solve driver (the
+   searches, the crash) read it after every trial or iteration and end; the
+   driver then stops with the time-limit code. */
+int Solve_TimeLimitReached(void);
+
 TOLMIR_END_C
 
 #endif

@@ -261,7 +261,15 @@ static int PresolveSteps(MCP *mcp, volatile int *started) {
     const int notANumber = *l != *l || *u != *u;
     if (bothInfinite || notANumber || (*l > -inf && *u < inf && *l - *u > zerotol)) {
       MCP_GetOriginalVariableName(mcp, i, name, NAME_LENGTH);
-      Warning("%s: lb = %5.4e > %5.4e = ub\n", name, *l, *u);
+      if (notANumber) {
+        Warning("%s: a bound is not a number (lb = %.4e, ub = %.4e)\n", name, *l, *u);
+      } else if (bothInfinite) {
+        Warning("%s: lb = %5.4e and ub = %5.4e are both %cinfinity: no finite value lies "
+                "between them\n",
+                name, *l, *u, *u > 0 ? '+' : '-');
+      } else {
+        Warning("%s: lb = %5.4e > %5.4e = ub\n", name, *l, *u);
+      }
       errors++;
     } else if (PRESOLVE_EQ(*l, *u, zerotol)) {
       *u = *l;

@@ -551,6 +551,7 @@ struct BadJacobianCase {
   const char *name;
   std::function<void(int *, int *, int *, int *, double *)> write;
   const char *message;
+  int declared = -1;  // problem_size's nnz (-1: n * n = 4, the capacity)
 };
 
 TEST_F(McpTest, MalformedHostJacobianEndsWithAClearError) {
@@ -601,6 +602,30 @@ TEST_F(McpTest, MalformedHostJacobianEndsWithAClearError) {
          *nnz = 0;
        },
        "MCP: Jacobian evaluation: column 1: start 1 and length -1 lie outside entries 1 .. 0.\n"},
+      {"row repeated within a column",
+       [](int *nnz, int *cs, int *cl, int *row, double *v) {
+         cs[0] = 1, cl[0] = 2, row[0] = 1, v[0] = 1, row[1] = 1, v[1] = 2;
+         cs[1] = 3, cl[1] = 1, row[2] = 2, v[2] = 1;
+         *nnz = 3;
+       },
+       "MCP: Jacobian evaluation: column 1, entry 2: row index 1 appears twice in the column.\n"},
+      {"a column beyond the declared entries (capacity 4, 2 declared)",
+       [](int *nnz, int *cs, int *cl, int *row, double *v) {
+         cs[0] = 1, cl[0] = 2, row[0] = 1, v[0] = 1, row[1] = 2, v[1] = 1;
+         cs[1] = 3, cl[1] = 1, row[2] = 2, v[2] = 1;
+         *nnz = 3;
+       },
+       "MCP: Jacobian evaluation: column 2: entries 3 .. 3 lie beyond the 2 entries declared by "
+       "problem_size.\n",
+       2},
+      {"more entries returned than declared",
+       [](int *nnz, int *cs, int *cl, int *row, double *v) {
+         cs[0] = 1, cl[0] = 1, row[0] = 1, v[0] = 1;
+         cs[1] = 2, cl[1] = 1, row[1] = 2, v[1] = 1;
+         *nnz = 3;
+       },
+       "MCP: Jacobian evaluation: 3 entries returned, more than the 2 declared by problem_size.\n",
+       2},
   };
   for (const BadJacobianCase &c : cases) {
     SCOPED_TRACE(c.name);
@@ -612,6 +637,7 @@ TEST_F(McpTest, MalformedHostJacobianEndsWithAClearError) {
             f[0] = f[1] = 0;
             return 0;
           };
+          p.nnzEstimate = c.declared;
           MCP *mcp = MCP_Create(2, 4);
           p.Install(mcp);
           p.rawJacobian = c.write;

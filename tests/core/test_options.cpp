@@ -2,6 +2,8 @@
 // general options, the change hooks, defaults and the misuse of the set.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <string>
 #include <vector>
 
@@ -174,6 +176,9 @@ TEST_F(OptionsTest, TypedCallsCheckTheType) {
       {[](Options *o) { return Options_SetOther(o, "probe_colour", 1); }, 0, ""},
       {[](Options *o) { return Options_SetInt(o, "nothing_here", 1); }, 2,
        "Options: Find: invalid options: nothing_here\n"},
+      // NaN is an invalid value, as on an options line.
+      {[](Options *o) { return Options_SetDouble(o, "Con_Tol", std::nan("")); }, 2,
+       "Options: Set: option invalid: Con_Tol nan\n"},
   };
   for (const Case &c : cases) {
     double tolerance = GeneralOptions[OPT_CONVERGENCE_TOLERANCE].doubleValue;

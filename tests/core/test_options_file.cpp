@@ -2,6 +2,8 @@
 // codes, line numbers, carriage returns, long lines and the C locale.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -126,6 +128,14 @@ TEST_F(OptionsFileTest, FilesGiveTheirMessagesResultsAndValues) {
        "Options: Read: Line 1 invalid: convergence_tolerance x\n"
        "Options: Read: Line 2 invalid: convergence_tolerance ,5\n",
        {{G(OPT_CONVERGENCE_TOLERANCE), 1e-06}}},
+      {"NaN is never a double value (infinity is)",
+       "infinity nan\ntime_limit NAN\nconvergence_tolerance -nan(0x1)\nchen_lambda inf\n", 2,
+       "Options: Read: Line 1 invalid: infinity nan\n"
+       "Options: Read: Line 2 invalid: time_limit NAN\n"
+       "Options: Read: Line 3 invalid: convergence_tolerance -nan(0x1)\n"
+       " > chen_lambda inf\n",
+       {{G(OPT_INFINITY), 1e20}, {G(OPT_TIME_LIMIT), 3600.0}, {G(OPT_CONVERGENCE_TOLERANCE), 1e-06},
+        {G(OPT_CHEN_LAMBDA), HUGE_VAL}}},
       {"white space around names and values is kept as specified", "   time_limit \t 7 trailing  \n", 0,
        " > time_limit \t 7 trailing  \n", {{G(OPT_TIME_LIMIT), 7.0}}},
       {"an invalid line does not stop the file", "nonsense\nmajor_iteration_limit 3\n", 2,

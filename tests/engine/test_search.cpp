@@ -125,6 +125,13 @@ TEST_F(SearchTest, TrialStepSequenceFollowsShrinkFactorAndRefineFrequency) {
       {0.5, 0, 0.001, {1.0, 0.25, 0.015625}, 0.015625 * 0.00390625},
       // Never squared within the search.
       {0.5, 100, 0.1, {1.0, 0.5, 0.25, 0.125}, 0.0625},
+      // Shrink factors outside (0, 1), which could never end the search or
+      // would step backwards, are used as 0.8.
+      {1.0, 100, 0.5, {1.0, 0.8, 0.64, 0.512}, 0.4096},
+      {-2.0, 100, 0.5, {1.0, 0.8, 0.64, 0.512}, 0.4096},
+      // A minimum step of 0, which the steps would only reach at 0 itself
+      // and then keep, is used as 2^-52: the sixth step 2^-62 is below it.
+      {0.5, 1, 0.0, {1.0, 0x1p-2, 0x1p-6, 0x1p-14, 0x1p-30}, 0x1p-62},
   };
   for (const SequenceCase &c : cases) {
     SCOPED_TRACE(testing::Message() << "shrink " << c.shrink << " refine " << c.refine);

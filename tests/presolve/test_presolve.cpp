@@ -3,6 +3,8 @@
 // restoration of the full solution.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <csetjmp>
 #include <cstring>
 #include <string>
@@ -229,10 +231,18 @@ struct BoundCase {
 TEST_F(PresolveTest, InconsistentBoundsGiveCodeSeven) {
   const BoundCase cases[] = {
       {1, 0.5, "x[    2]: lb = 1.0000e+00 > 5.0000e-01 = ub\n"},
-      {INF, INF, "x[    2]: lb = 1.0000e+20 > 1.0000e+20 = ub\n"},
-      {-INF, -INF, "x[    2]: lb = -1.0000e+20 > -1.0000e+20 = ub\n"},
+      {INF, INF,
+       "x[    2]: lb = 1.0000e+20 and ub = 1.0000e+20 are both +infinity: no finite value lies "
+       "between them\n"},
+      {-INF, -INF,
+       "x[    2]: lb = -1.0000e+20 and ub = -1.0000e+20 are both -infinity: no finite value lies "
+       "between them\n"},
       {INF, 5, "x[    2]: lb = 1.0000e+20 > 5.0000e+00 = ub\n"},
-      {2e20, 3e20, "x[    2]: lb = 2.0000e+20 > 1.0000e+20 = ub\n"},  // the upper bound clamped
+      // The upper bound is clamped to the infinity.
+      {2e20, 3e20,
+       "x[    2]: lb = 2.0000e+20 and ub = 1.0000e+20 are both +infinity: no finite value lies "
+       "between them\n"},
+      {std::nan(""), 1, "x[    2]: a bound is not a number (lb = nan, ub = 1.0000e+00)\n"},
   };
   for (const BoundCase &c : cases) {
     SCOPED_TRACE(c.message);
