@@ -3,6 +3,7 @@
 // a destructor: Mex_Fail and the host's own errors leave by a non-local exit.
 #include "mex_services.h"
 
+#include <limits.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -15,12 +16,15 @@
 
 #include <cmath>
 
+#include "engine/lemke.h"
 #include "engine/solver.h"
 #include "tolmir_error.h"
+#include "tolmir_mcp.h"
 #include "tolmir_memory.h"
 #include "tolmir_options.h"
 #include "tolmir_output.h"
 #include "tolmir_solver.h"
+#include "tolmir_timer.h"
 
 static Error_Interface mexErrorRecord = {NULL, Mex_Error, NULL};
 static Memory_Interface mexMemoryRecord = {NULL, Mex_Allocate, Mex_Allocate, Mex_Free, Mex_Free};
@@ -158,6 +162,27 @@ mxArray *Mex_ScalarResult(double value) {
   return a;
 }
 
+Options *Mex_StartCall(const char *name, int nlhs, int nrhs, const mxArray *prhs[], int minInputs,
+                       Mex_Arguments *args) {
+  Mex_BeginCall(name);
+  Mex_OpenLog();
+  Options *options = Options_Create();
+  Tolmir_AddOptions(options);
+  Options_Default(options);
+
+  if (nrhs < minInputs) Mex_Fail("Not enough input arguments.");
+  if (nlhs < 2) Mex_Fail("Not enough output arguments.");
+  if (nrhs > minInputs + 1) Mex_Fail("Too many input arguments (at most %d).", minInputs + 1);
+  if (nlhs > 5) Mex_Fail("Too many output arguments (at most 5).");
+
+  args->n = (int)Mex_GetCount(prhs[0], "n (argument 1)", INT_MAX);
+  args->nnz = Mex_GetCount(prhs[1], "nnz (argument 2)", 9007199254740992.0);
+  args->z = Mex_GetVector(prhs[2], "z (argument 3)", args->n);
+  args->l = Mex_GetVector(prhs[3], "l (argument 4)", args->n);
+  args->u = Mex_GetVector(prhs[4], "u (argument 5)", args->n);
+  return options;
+}
+
 int Mex_ReportSize(int n, double nnz, int *capacity) {
   Output_Printf(OUTPUT_ALL, "%s: Matlab Link\n", Tolmir_Version());
   if (n == 0) {
@@ -175,12 +200,32 @@ int Mex_ReportSize(int n, double nnz, int *capacity) {
   return -1;
 }
 
-void Mex_ApplyStartVectorOptions(Options *options) {
-  Options_Set(options, "pre no");
-  Options_Set(options, "cra_met none");
-  Options_Set(options, "cra_per no");
-  Options_Set(options, "lem_sta first");
+int Mex_Solve(MCP *mcp, Options *options, const double *start) {
+  if (start != NULL) {
+    // Read only, and only during this solve.
+    Lemke_StartVector = const_cast<double *>(start);
+    Options_Set(options, "pre no");
+    Options_Set(options, "cra_met none");
+    Options_Set(options, "cra_per no");
+    Options_Set(options, "lem_sta first");
+  }
+  Options_Read(options, "tolmir.opt");
+  Options_Display(options);
+  Information info = {};
+  info.outputMode = 7;
+  info.basisStart = 1;
+  info.pointStart = 1;
+  const int code = Tolmir_Solve(mcp, &info);
+  Lemke_StartVector = NULL;
+  return code;
 }
+
+void Mex_FinishCall(Options *options, void *timer) {
+  Timer_Destroy(timer);
+  Options_Destroy(options);
+  Mex_EndCall();
+}
+
 
 // The host's build tools add this export to every MEX file: the release the
 // file was built for (2018b) and the version of the array interface it uses

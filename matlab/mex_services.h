@@ -74,9 +74,30 @@ mxArray *Mex_ColumnResult(const double *data, int n);
 /* A real 1 by 1 result holding value. */
 mxArray *Mex_ScalarResult(double value);
 
-/* Numbers shared by both plug-ins: the capacity of the Jacobian, the text
-   of the size line, and the option lines forced by a Lemke start vector. */
+/* ---- The steps both plug-ins share ---------------------------------------- */
 
+struct Options;
+struct MCP;
+
+/* Arguments 1 to 5 of both plug-ins, checked: n, the estimate nnz of the
+   Jacobian's elements, the start z and the bounds l, u (n elements each at
+   least; the data of the caller's arrays, read only). */
+typedef struct Mex_Arguments {
+  int n;
+  double nnz;
+  const double *z;
+  const double *l;
+  const double *u;
+} Mex_Arguments;
+
+/* The start of a call of plug-in `name` that takes minInputs to
+   minInputs + 1 arguments and 2 to 5 results: Mex_BeginCall, Mex_OpenLog,
+   an option set with the solver's groups at their defaults, the count
+   checks ("Not enough input arguments.", "Not enough output arguments.",
+   too many of either), then arguments 1 to 5 into *args.  Returns the
+   option set (destroyed by Mex_FinishCall). */
+struct Options *Mex_StartCall(const char *name, int nlhs, int nrhs, const mxArray *prhs[], int minInputs,
+                              Mex_Arguments *args);
 /* Prints the banner line "<version>: Matlab Link" (log and status), then:
    for n = 0 the degenerate-model exit line and returns 1 (solved, nothing to
    do); when the capacity d = min(n * n, nnz), computed in double, exceeds
@@ -84,10 +105,16 @@ mxArray *Mex_ScalarResult(double value);
    otherwise the size line with n, d and the density, stores d (raised to 1
    when 0) in *capacity and returns -1: go on and solve. */
 int Mex_ReportSize(int n, double nnz, int *capacity);
-/* The four settings of a call with a Lemke start vector (presolve off, no
-   crash, no crash perturbation, Lemke's first start), applied with
-   Options_Set before the options file is read. */
-struct Options;
-void Mex_ApplyStartVectorOptions(struct Options *options);
+/* Solves mcp (its callbacks installed): with a start vector (n doubles,
+   read only, or null) the four settings presolve no, crash_method none,
+   crash_perturb no and lemke_start first and the vector as Lemke's start;
+   then "tolmir.opt" from the current folder when present (it can change
+   those settings), the option listing, and Tolmir_Solve with output mode 7
+   and the start controls 1 and 1.  The start vector is not kept beyond the
+   solve.  Returns the TerminationCode. */
+int Mex_Solve(struct MCP *mcp, struct Options *options, const double *start);
+/* The end of a call that returns normally: the timer and the option set
+   destroyed, then Mex_EndCall. */
+void Mex_FinishCall(struct Options *options, void *timer);
 
 #endif

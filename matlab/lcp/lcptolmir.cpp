@@ -20,7 +20,6 @@
 #include <limits.h>
 
 #include "core/memory.h"
-#include "engine/lemke.h"
 #include "mex_services.h"
 #include "tolmir_mcp.h"
 #include "tolmir_options.h"
@@ -138,23 +137,10 @@ mxArray *BasisResult(const int *b, int n) {
 }  // namespace
 
 extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
-  Mex_BeginCall("lcptolmir");
-  Mex_OpenLog();
-  Options *options = Options_Create();
-  Tolmir_AddOptions(options);
-  Options_Default(options);
-
-  if (nrhs < 7) Mex_Fail("Not enough input arguments.");
-  if (nlhs < 2) Mex_Fail("Not enough output arguments.");
-  if (nrhs > 8) Mex_Fail("Too many input arguments (at most 8).");
-  if (nlhs > 5) Mex_Fail("Too many output arguments (at most 5).");
-
   // Every argument is checked before anything is used.
-  const int n = (int)Mex_GetCount(prhs[0], "n (argument 1)", INT_MAX);
-  const double nnzEstimate = Mex_GetCount(prhs[1], "nnz (argument 2)", 9007199254740992.0);
-  const double *z = Mex_GetVector(prhs[2], "z (argument 3)", n);
-  const double *l = Mex_GetVector(prhs[3], "l (argument 4)", n);
-  const double *u = Mex_GetVector(prhs[4], "u (argument 5)", n);
+  Mex_Arguments args;
+  Options *options = Mex_StartCall("lcptolmir", nlhs, nrhs, prhs, 7, &args);
+  const int n = args.n;
   Mex_CheckSparse(prhs[5], "M (argument 6)", n);
   const double *q = Mex_GetVector(prhs[6], "q (argument 7)", n);
   const double *start = nrhs > 7 ? Mex_GetVector(prhs[7], "the start vector (argument 8)", n) : NULL;
@@ -166,10 +152,9 @@ extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *
   Timer_Start(timer);
   // An M with more elements than the estimate enlarges the capacity.
   int capacity = 0;
-  const double given = nnzEstimate > elements ? nnzEstimate : elements;
-  const int early = Mex_ReportSize(n, given, &capacity);
+  const int early = Mex_ReportSize(n, args.nnz > elements ? args.nnz : elements, &capacity);
 
-  const double *x = z;
+  const double *x = args.z;
   const double *f = NULL;
   const int *b = NULL;
   double status = early == 1 ? 1.0 : 0.0;
@@ -177,9 +162,9 @@ extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *
   if (early < 0) {
     link.n = n;
     link.nnz = capacity;
-    link.z = z;
-    link.l = l;
-    link.u = u;
+    link.z = args.z;
+    link.l = args.l;
+    link.u = args.u;
     link.q = q;
     link.colStart = colStart;
     link.rowIndex = mxGetIr(prhs[5]);
@@ -189,24 +174,10 @@ extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *
     for (int i = 0; i < n; ++i) link.colLength[i] = (int)(colStart[i + 1] - colStart[i]);
     link.handedOver = 0;
 
-    if (start != NULL) {
-      // Read only, and only during this call.
-      Lemke_StartVector = const_cast<double *>(start);
-      Mex_ApplyStartVectorOptions(options);
-    }
     mcp = MCP_Create(n, capacity);
     MCP_Jacobian_Structure_Constant(mcp, 1);
     MexLCP_SetInterface(mcp);
-    Options_Read(options, "tolmir.opt");
-    Options_Display(options);
-
-    Information info = {};
-    info.outputMode = 7;
-    info.basisStart = 1;
-    info.pointStart = 1;
-    const int code = Tolmir_Solve(mcp, &info);
-    Lemke_StartVector = NULL;
-    status = code == TERMINATION_SOLVED ? 1.0 : 0.0;
+    status = Mex_Solve(mcp, options, start) == TERMINATION_SOLVED ? 1.0 : 0.0;
     x = MCP_GetX(mcp);
     f = MCP_GetF(mcp);
     b = MCP_GetB(mcp);
@@ -218,12 +189,10 @@ extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *
   if (nlhs > 3) plhs[3] = b != NULL ? BasisResult(b, n) : mxCreateDoubleMatrix((size_t)n, 1, mxREAL);
   if (nlhs > 4) plhs[4] = Mex_ColumnResult(x, n);
 
-  Timer_Destroy(timer);
   if (mcp != NULL) {
     MCP_Destroy(mcp);
     Memory_Free(link.colLength);
     link.colLength = NULL;
   }
-  Options_Destroy(options);
-  Mex_EndCall();
+  Mex_FinishCall(options, timer);
 }
