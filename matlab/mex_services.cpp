@@ -36,6 +36,16 @@ static const char *callName = "tolmir";
 static FILE *callLog = NULL;
 static int callOpen = 0;
 
+// Host functions of the running call now executing (Mex_CallHost).  Exact
+// only on a host whose errors are C++ exceptions, which Mex_CallHost sees
+// pass; Octave is one (mex.h defines HAVE_OCTAVE).
+static int hostDepth = 0;
+#if defined(HAVE_OCTAVE)
+enum { HOST_ERRORS_ARE_EXCEPTIONS = 1 };
+#else
+enum { HOST_ERRORS_ARE_EXCEPTIONS = 0 };
+#endif
+
 enum { MESSAGE_BUFFER_SIZE = 1024 };
 static char failMessage[MESSAGE_BUFFER_SIZE];
 
@@ -71,6 +81,13 @@ static void ReleaseFailedCall(void) {
 }
 
 void Mex_BeginCall(const char *name) {
+  if (HOST_ERRORS_ARE_EXCEPTIONS && hostDepth > 0) {
+    // Called from inside the function of the running call: that call's
+    // state stays as it is.
+    snprintf(failMessage, sizeof failMessage,
+             "%s cannot be called from inside the function of a running %s call.", name, name);
+    mexErrMsgTxt(failMessage);
+  }
   if (callOpen) ReleaseFailedCall();
   callName = name;
   callOpen = 1;
@@ -109,6 +126,20 @@ void Mex_Fail(const char *format, ...) {
   // The host never comes back from its error; should it ever, the call must
   // still not go on.
   abort();
+}
+
+int Mex_CallHost(int nout, mxArray *out[], int nin, mxArray *in[], const char *name) {
+  hostDepth += 1;
+  int result = 0;
+  try {
+    result = mexCallMATLAB(nout, out, nin, in, name);
+  } catch (...) {
+    hostDepth -= 1;
+    ReleaseFailedCall();
+    throw;
+  }
+  hostDepth -= 1;
+  return result;
 }
 
 void Mex_Error(void *data, const char *message) {

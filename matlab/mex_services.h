@@ -59,6 +59,15 @@ void Mex_Fail(const char *format, ...)
 #endif
     ;
 
+/* Calls the host function `name` as mexCallMATLAB does.  When the host
+   ends the call by an error inside that function and does so by a C++
+   exception (Octave), the call is released on the way out (log closed,
+   library state forgotten) and the error goes on to the caller; on a host
+   that leaves by a long jump the next call releases it instead.  While the
+   host function runs, a call of the same plug-in from inside it is refused
+   with a host error (Octave): it would overwrite the running call's state. */
+int Mex_CallHost(int nout, mxArray *out[], int nin, mxArray *in[], const char *name);
+
 /* ---- Argument checks (each failure is a Mex_Fail naming the argument) ----- */
 
 /* Argument `what` as a count: a real numeric, non-sparse scalar whose value

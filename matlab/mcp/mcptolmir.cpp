@@ -67,7 +67,7 @@ int CallFunction(int n, const double *x, double jacflag, mxArray *out[3]) {
   in[0] = Mex_ColumnResult(x, n);
   in[1] = Mex_ScalarResult(jacflag);
   out[0] = out[1] = out[2] = NULL;
-  mexCallMATLAB(3, out, 2, in, link.name);
+  Mex_CallHost(3, out, 2, in, link.name);
   mxDestroyArray(in[0]);
   mxDestroyArray(in[1]);
   const mxArray *d = out[2];

@@ -77,6 +77,20 @@ unwind_protect
   tolmir_bad_mode = "";
   check_next_call (bad);
 
+  % The function calling the plug-in that runs it: refused (the running
+  % call's state would be overwritten), which ends the running call; the
+  % next call solves.  Calling the other plug-in from it is allowed.
+  global tolmir_nested_plugin tolmir_nested_answer
+  tolmir_nested_plugin = "mcptolmir";
+  nested = with(6, "tolmir_nested_function");
+  tolmir_expect_error (@mcptolmir, 5, nested,
+                       "mcptolmir cannot be called from inside the function of a running mcptolmir call");
+  check_next_call (ok);
+  tolmir_nested_plugin = "lcptolmir";
+  tolmir_nested_answer = [];
+  check_next_call (nested);
+  assert (tolmir_nested_answer, [1/3; 1/3], 1e-10);
+
   % n = 0: solved without calling the function (which would raise).
   tolmir_bad_mode = "raise";
   tolmir_bad_after = 1;
