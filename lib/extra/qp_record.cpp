@@ -38,7 +38,7 @@ int EvaluateAtX(QP *qp) {
   DenseVector_SetSize(qp->F, qp->fullN);
   return MCP_CallHostJacobian(iface->jacobian_evaluation, iface->data, qp->fullN,
                               DenseVector_Array(qp->X), DenseVector_Array(qp->F), qp->J,
-                              qp->fullN, "QP");
+                              qp->fullN, 0, "QP");
 }
 
 void FinishAtX(QP *qp) {
