@@ -71,6 +71,16 @@ unwind_protect
   assert (! isempty (strfind (log, "Tolmir 5.0.05: Matlab Link\n")), log);
   assert (! isempty (strfind (log, "\n ** EXIT - solution found (degenerate model).\n")), log);
 
+  % A capacity min(n^2, nnz) beyond 2147483647: not solved, no problem made,
+  % the start handed back.
+  big = 46341;
+  [status, ~, F, basis, x] = lcptolmir (big, 3e9, ones (big, 1), zeros (big, 1), Inf (big, 1),
+                                        sparse (big, big), ones (big, 1));
+  assert (status, 0);
+  assert (x, ones (big, 1));
+  assert (! any (F) && ! any (basis));
+  assert (! isempty (strfind (fileread ("logfile.tmp"), "\n ** EXIT - model too large.\n")));
+
   % A library Error in the middle of the solve (a factorization library
   % that cannot be loaded; no presolve, which could solve this problem
   % without a factorization) is a host error with the library's message;

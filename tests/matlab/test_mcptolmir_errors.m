@@ -91,6 +91,18 @@ unwind_protect
   check_next_call (nested);
   assert (tolmir_nested_answer, [1/3; 1/3], 1e-10);
 
+  % A capacity beyond 2147483647: not solved, the function never called.
+  tolmir_bad_mode = "raise";
+  tolmir_bad_after = 1;
+  tolmir_bad_calls = 0;
+  big = 46341;
+  [status, ~, F, J, z] = mcptolmir (big, 3e9, ones (big, 1), zeros (big, 1), Inf (big, 1), "tolmir_bad_function");
+  assert (status, 0);
+  assert (tolmir_bad_calls, 0);
+  assert (z, ones (big, 1));
+  assert (issparse (J) && nnz (J) == 0 && ! any (F));
+  assert (! isempty (strfind (fileread ("logfile.tmp"), "\n ** EXIT - model too large.\n")));
+
   % n = 0: solved without calling the function (which would raise).
   tolmir_bad_mode = "raise";
   tolmir_bad_after = 1;
