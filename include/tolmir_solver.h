@@ -104,7 +104,10 @@ TOLMIR_API void Tolmir_SetProblemClass(MCP *problem, int problemClass);
    MCP_GetF, MCP_GetJ and MCP_GetB give the full-size point, F and Jacobian
    at it and the basis statuses, whatever the code.  Option values the solve
    changes (proximal_perturbation, the restart schedule's settings) keep
-   their new values until the front end sets them again. */
+   their new values until the front end sets them again.  A null problem or
+   info, and a solve before the option defaults were ever stored
+   (Options_Default on a set holding the solver's groups), end the process
+   through Error with a message naming Tolmir_Solve. */
 TOLMIR_API TerminationCode Tolmir_Solve(MCP *problem, Information *info);
 
 /* Adds the solver option group and then Lemke's group to an option set. */

@@ -53,6 +53,19 @@ void CloneEmpty(SparseMatrix *dst, int rows, int cols, int addDiagonal) {
   }
 }
 
+// Columns j <= min(rows, cols) of m without an entry in row j.
+int MissingDiagonals(const SparseMatrix *m) {
+  const int d = MinInt(m->rows, m->cols);
+  int missing = 0;
+  for (int j = 0; j < d; ++j) {
+    const int start = m->col->data[j] - 1;
+    int found = 0;
+    for (int p = start; p < start + m->len->data[j] && !found; ++p) found = m->row->data[p] == j + 1;
+    if (!found) ++missing;
+  }
+  return missing;
+}
+
 void CloneFull(SparseMatrix *dst, const SparseMatrix *src, int addDiagonal) {
   if (dst == src) {
     if (addDiagonal) {
@@ -283,7 +296,14 @@ void SparseMatrix_Clone(SparseMatrix *dst, const SparseMatrix *src, const IDense
     int entries = 0;
     for (int j = 0; j < src->cols; ++j) entries += src->len->data[j];
     if (entries < src->nonzeros) entries = src->nonzeros;
-    if (addDiagonal) entries += MinInt(r, c) > 0 ? MinInt(r, c) : 0;
+    if (addDiagonal && rowMap == NULL && colMap == NULL) {
+      // Exactly the diagonal entries the clone adds, so that a destination
+      // already large enough is not reallocated (callers may hold its
+      // arrays, as the problem records do while a callback fills them).
+      if (!(src->flags & SPARSEMATRIX_DIAGONAL)) entries += MissingDiagonals(src);
+    } else if (addDiagonal) {
+      entries += MinInt(r, c) > 0 ? MinInt(r, c) : 0;
+    }
     SparseMatrix_Size(dst, r, c, entries);
   }
   if (rowMap == NULL && colMap == NULL) {

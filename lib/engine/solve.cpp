@@ -441,6 +441,13 @@ static int solveInterrupted;
 TerminationCode Tolmir_Solve(MCP *problem, Information *info) {
   Error_RequireArgument(problem, "Tolmir_Solve", "problem");
   Error_RequireArgument(info, "Tolmir_Solve", "Information record");
+  // MCP_SetInterface refuses a record without the required slots, so they
+  // are null here only when no record was installed (or it was cleared).
+  const MCP_Interface *callbacks = &problem->interface;
+  if (callbacks->problem_size == NULL || callbacks->bounds == NULL ||
+      callbacks->function_evaluation == NULL || callbacks->jacobian_evaluation == NULL) {
+    Error("Tolmir_Solve: the problem has no callbacks: install them with MCP_SetInterface.\n");
+  }
   // Before the first Options_Default every option holds 0 (infinity 0, so
   // every bound would look inconsistent): refuse rather than report a
   // wrong outcome.

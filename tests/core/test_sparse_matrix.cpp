@@ -239,6 +239,25 @@ TEST(SparseMatrix, FullClone) {
   }
 }
 
+// A destination with room for exactly the entries plus the diagonal entries
+// the clone adds keeps its arrays: callers hold them (a problem record hands
+// its Jacobian arrays to a callback that clones into them).
+TEST(SparseMatrix, FullCloneIntoARecordWithExactRoomKeepsItsArrays) {
+  // 3 x 3, diagonal missing in column 2 only: 4 entries + 1 added.
+  SparseMatrix *src = Build(3, {{{1, 1.0}, {3, 2.0}}, {{1, 3.0}}, {{3, 4.0}}}, 0);
+  SparseMatrix *dst = SparseMatrix_Create(3, 3, 5);
+  const int *col = dst->col->data;
+  const int *row = dst->row->data;
+  const double *val = dst->data->data;
+  SparseMatrix_Clone(dst, src, nullptr, nullptr, 1);
+  EXPECT_EQ(dst->col->data, col);
+  EXPECT_EQ(dst->row->data, row);
+  EXPECT_EQ(dst->data->data, val);
+  EXPECT_EQ(Read(dst), (Columns{{{1, 1.0}, {3, 2.0}}, {{1, 3.0}, {2, 0.0}}, {{3, 4.0}}}));
+  SparseMatrix_Destroy(src);
+  SparseMatrix_Destroy(dst);
+}
+
 TEST(SparseMatrix, CompactCloneCopiesColumnStartsAsStored) {
   // Columns stored out of order but without gaps: the flag says compact, so
   // the clone copies the starts unchanged.

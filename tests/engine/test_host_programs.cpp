@@ -32,6 +32,8 @@ const MisuseCase kMisuse[] = {
     {"cns_null_function_slot", kFatal, "): SetInterface: null element\n"},
     {"solve_null_problem", kSolverError, "Tolmir_Solve: null problem.\n"},
     {"solve_null_information", kSolverError, "Tolmir_Solve: null Information record.\n"},
+    {"solve_without_callbacks", kSolverError,
+     "Tolmir_Solve: the problem has no callbacks: install them with MCP_SetInterface.\n"},
     {"solve_without_defaults", kSolverError,
      "Tolmir_Solve: the option defaults are not set: create the option set, add the solver's "
      "groups with Tolmir_AddOptions and call Options_Default before solving.\n"},

@@ -25,7 +25,7 @@ static MCP_Interface Callbacks(void) {
   return rec;
 }
 
-static int Solve(int defaults, int nullProblem, int nullInformation) {
+static int Solve(int defaults, int nullProblem, int nullInformation, int callbacks) {
   Options *options = Options_Create();
   Information info;
   MCP_Interface rec = Callbacks();
@@ -33,7 +33,7 @@ static int Solve(int defaults, int nullProblem, int nullInformation) {
   int code;
   Tolmir_AddOptions(options);
   if (defaults) Options_Default(options);
-  MCP_SetInterface(problem, &rec);
+  if (callbacks) MCP_SetInterface(problem, &rec);
   memset(&info, 0, sizeof info);
   info.outputMode = 7;
   code = Tolmir_Solve(nullProblem ? NULL : problem, nullInformation ? NULL : &info);
@@ -47,10 +47,11 @@ int main(int argc, char **argv) {
   const char *c = argc > 1 ? argv[1] : "";
   Output_SetStatus(stderr);
 
-  if (strcmp(c, "solve") == 0) return Solve(1, 0, 0);
-  if (strcmp(c, "solve_without_defaults") == 0) return Solve(0, 0, 0);
-  if (strcmp(c, "solve_null_problem") == 0) return Solve(1, 1, 0);
-  if (strcmp(c, "solve_null_information") == 0) return Solve(1, 0, 1);
+  if (strcmp(c, "solve") == 0) return Solve(1, 0, 0, 1);
+  if (strcmp(c, "solve_without_defaults") == 0) return Solve(0, 0, 0, 1);
+  if (strcmp(c, "solve_null_problem") == 0) return Solve(1, 1, 0, 1);
+  if (strcmp(c, "solve_null_information") == 0) return Solve(1, 0, 1, 1);
+  if (strcmp(c, "solve_without_callbacks") == 0) return Solve(1, 0, 0, 0);
   if (strcmp(c, "mcp_null_jacobian_slot") == 0 || strcmp(c, "mcp_null_bounds_slot") == 0) {
     MCP *problem = MCP_Create(1, 1);
     MCP_Interface rec = Callbacks();
