@@ -76,6 +76,8 @@ extern "C" MCP *MCP_Create(int n, int nnz) {
   mcp->basis = IDenseVector_Create(n);
   mcp->L = DenseVector_Create(n);
   mcp->U = DenseVector_Create(n);
+  mcp->userL = DenseVector_Create(n);
+  mcp->userU = DenseVector_Create(n);
   mcp->X = DenseVector_Create(n);
   mcp->fullRowTypes = IDenseVector_Create(n);
   mcp->B = IDenseVector_Create(n);
@@ -117,6 +119,8 @@ extern "C" void MCP_Size(MCP *mcp, int n, int nnz) {
 
   DenseVector_Size(mcp->L, n);
   DenseVector_Size(mcp->U, n);
+  DenseVector_Size(mcp->userL, n);
+  DenseVector_Size(mcp->userU, n);
   DenseVector_Size(mcp->X, n);
   IDenseVector_Size(mcp->fullRowTypes, n);
   IDenseVector_Size(mcp->B, n);
@@ -159,6 +163,8 @@ extern "C" void MCP_Destroy(MCP *mcp) {
   IDenseVector_Destroy(mcp->basis);
   DenseVector_Destroy(mcp->L);
   DenseVector_Destroy(mcp->U);
+  DenseVector_Destroy(mcp->userL);
+  DenseVector_Destroy(mcp->userU);
   DenseVector_Destroy(mcp->X);
   IDenseVector_Destroy(mcp->fullRowTypes);
   IDenseVector_Destroy(mcp->B);

@@ -14,7 +14,7 @@
    - MCP_Create / MCP_Size: every capacity; the installing operations and
      setters of tolmir_mcp.h: the interface copies, lambda and the flags.
    - The presolve driver: n, nnz, fullN, fullNnz, the full vectors from the
-     callbacks, removed and both maps, the working vectors (through the
+     callbacks (and the user's bounds, which nothing changes afterwards), removed and both maps, the working vectors (through the
      full-to-working map), the presolve arrays (it creates them on first need
      and sets presolveArrays), and in the extra-variable mode the shifted
      fields (it creates them and sets extraArrays).
@@ -73,6 +73,8 @@ struct MCP {
   IDenseVector *fullRowTypes;/* row type keys from the row_types hook (0 when absent) */
   IDenseVector *B;           /* BasisStatus codes */
   Evaluation *evaluation;    /* F and J of the full problem (fullMaxN, fullMaxNnz) */
+  DenseVector *userL;        /* the bounds as the bounds slot gave them (clamped to */
+  DenseVector *userU;        /* +-infinity), before the presolve fixed or changed any */
 
   /* Maps between the numberings (capacity fullMaxN). */
   int removed;               /* variables presolve removed; 0: the maps are the identity */

@@ -432,6 +432,27 @@ static int SolveMajorLoop(MCP *problem, Information *info, void *timer) {
   }
 }
 
+// The code of a solve after the postsolve: a solved code stands only when
+// the full problem is solved at the returned point (see
+// Postsolve_CheckSolution with the solve's merit code); otherwise the
+// warning and the EXIT line of the code that fits follow the final report:
+// the domain-error code for a domain error or a residual that is not
+// finite, else code 2.  info->residual then receives the full residual.
+static int ConfirmSolved(MCP *problem, int code, Information *info) {
+  if (code != TERMINATION_SOLVED) return code;
+  const int merit =
+      SolverOptions[OPT_MERIT_FUNCTION].intValue == MERIT_FUNCTION_NORMAL ? RESIDUAL_NORMAL_MAP : RESIDUAL_FISCHER;
+  double residual = 0.0;
+  const int verdict = Postsolve_CheckSolution(problem, merit, &residual);
+  if (verdict == 0) return code;
+  code = verdict == 1 ? TERMINATION_NO_PROGRESS : TERMINATION_DOMAIN_ERROR;
+  Warning("Residual of the full problem at the returned point: %e, above the convergence tolerance %e.\n",
+          residual, GeneralOptions[OPT_CONVERGENCE_TOLERANCE].doubleValue);
+  info->residual = residual;
+  if ((info->outputMode & 3) != 0) Report_ExitMessage((TerminationCode)code, info->outputMode & 3);
+  return code;
+}
+
 // What the jump target and the end of the solve read: static storage, so
 // that a jump back into Tolmir_Solve finds it.
 static jmp_buf solveJump;
@@ -479,6 +500,7 @@ TerminationCode Tolmir_Solve(MCP *problem, Information *info) {
     if ((info->outputMode & 3) != 0) Report_ExitMessage(code, info->outputMode & 3);
     Tolmir_DisplayStatistics(SummaryMode(), info);
     MCP_Postsolve(problem, code, MCP_GetOriginalPoint(problem), MCP_GetOriginalBasis(problem));
+    code = ConfirmSolved(problem, code, info);
     solveClock = NULL;
     Timer_Destroy(timer);
     Interrupt_Restore();
@@ -554,6 +576,7 @@ TerminationCode Tolmir_Solve(MCP *problem, Information *info) {
 
   Tolmir_DisplayStatistics(SummaryMode(), info);
   MCP_Postsolve(problem, code, s->x, s->b);
+  code = ConfirmSolved(problem, code, info);
   Tolmir_Destroy();
 
   solveClock = NULL;

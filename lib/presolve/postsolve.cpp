@@ -206,9 +206,13 @@ extern "C" void Postsolve_Undo(MCP *mcp) {
   }
 }
 
+// Domain errors reported by the final evaluation of the last postsolve.
+static int g_finalDomainErrors = 0;
+
 extern "C" void MCP_Postsolve(MCP *mcp, int code, const DenseVector *x,
                               const IDenseVector *basis) {
   (void)code;
+  g_finalDomainErrors = 0;
   const int n = mcp->n;
   if (n > 0) {
     if (basis == NULL) {
@@ -239,7 +243,7 @@ extern "C" void MCP_Postsolve(MCP *mcp, int code, const DenseVector *x,
       Postsolve_Undo(mcp);
     if (hooks->postsolve_end != NULL) hooks->postsolve_end(hooks->data);
 
-    Presolve_EvaluateFull(mcp);
+    g_finalDomainErrors = Presolve_EvaluateFull(mcp);
     if (mcp->nlpInterface.evaluate != NULL) {
       DenseVector_SetDimension(mcp->nlpGradientFull, mcp->fullN);
       mcp->nlpInterface.evaluate(mcp->nlpInterface.data, mcp->fullN, DenseVector_Array(mcp->X),
@@ -259,4 +263,20 @@ extern "C" void MCP_Postsolve(MCP *mcp, int code, const DenseVector *x,
   const double *X = DenseVector_Array(mcp->X);
   if (mcp->nlpInterface.finish != NULL) mcp->nlpInterface.finish(mcp->nlpInterface.data, X);
   if (mcp->interface.finish != NULL) mcp->interface.finish(mcp->interface.data, X);
+}
+
+extern "C" int Postsolve_CheckSolution(MCP *mcp, int function, double *residual) {
+  *residual = 0.0;
+  if (mcp->fullN <= 0) return 0;
+  if (g_finalDomainErrors != 0) {
+    *residual = HUGE_VAL;
+    return 2;
+  }
+  double r = 0.0;
+  int index = 0;
+  MCP_Residual_FFunction(mcp, (ResidualFunction)function, RESIDUAL_NORM_TWO, mcp->userL,
+                         mcp->userU, mcp->X, mcp->evaluation, &r, &index);
+  *residual = r;
+  if (!isfinite(r)) return 2;
+  return r <= GeneralOptions[OPT_CONVERGENCE_TOLERANCE].doubleValue ? 0 : 1;
 }

@@ -21,6 +21,18 @@ typedef struct MCP MCP;
    full-size results; the working vectors are left as they were. */
 void MCP_Postsolve(MCP *mcp, int code, const DenseVector *x, const IDenseVector *basis);
 
+/* Whether the last MCP_Postsolve of mcp left a point that solves the full
+   problem: 0 when its final evaluation reported no domain error and the
+   two-norm of the residual `function` (a ResidualFunction code) of the full
+   problem at MCP_GetX, with MCP_GetF and the bounds as the bounds slot gave
+   them (not as the presolve fixed them), is finite and at most
+   convergence_tolerance; 1 when that residual is finite but larger; 2 when
+   the final evaluation reported a domain error or the residual is not
+   finite.  *residual receives the residual (+infinity after a domain
+   error).  A problem without variables (full n = 0) counts as solved with
+   residual 0. */
+int Postsolve_CheckSolution(MCP *mcp, int function, double *residual);
+
 /* Pops and undoes the records down to and including the newest sentinel,
    re-evaluating F at X once before each record whose group differs from the
    one before it. */

@@ -253,10 +253,18 @@ static int PresolveSteps(MCP *mcp, volatile int *started) {
   // pairs, and fix the variables whose bounds agree.
   int fixed = 0, errors = 0;
   char name[NAME_LENGTH];
+  DenseVector_SetDimension(mcp->userL, n);
+  DenseVector_SetDimension(mcp->userU, n);
+  double *userL = DenseVector_Array(mcp->userL);
+  double *userU = DenseVector_Array(mcp->userU);
   for (int i = 1; i <= n; i++) {
     double *l = &L[i - 1], *u = &U[i - 1];
     if (*l < -inf) *l = -inf;
     if (*u > inf) *u = inf;
+    // Kept as the user gave them: the final check of a solution measures the
+    // residual against these, not against bounds the presolve fixed.
+    userL[i - 1] = *l;
+    userU[i - 1] = *u;
     const int bothInfinite = (*l >= inf && *u >= inf) || (*l <= -inf && *u <= -inf);
     const int notANumber = *l != *l || *u != *u;
     if (bothInfinite || notANumber || (*l > -inf && *u < inf && *l - *u > zerotol)) {

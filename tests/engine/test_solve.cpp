@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/general_options.h"
 #include "engine/solve_fixture.h"
 #include "engine/solver.h"
 #include "engine/solver_options.h"
@@ -412,6 +413,69 @@ TEST_F(SolveTest, RefusedRestartPrintsItsReasonsButNoRestartLog) {
   EXPECT_FALSE(Contains(status, "Restart Log"));
   // The best point (the start, the only point where F was defined) is returned.
   ExpectNear(o.x, {0}, 0.0);
+}
+
+// ---- Success only for a point that solves the full problem ---------------
+
+// A NaN in F or a domain error reported by the final evaluation (the
+// postsolve's, the last call of the Jacobian slot) makes the solve fail.
+TEST_F(SolveTest, NaNOrDomainErrorAtTheFinalEvaluationIsNoSuccess) {
+  Problem first = CubicNcp({1.1, 0.05, 1.9});
+  ASSERT_EQ(Solve(first).code, TERMINATION_SOLVED);
+  const int last = first.jacobianCalls;
+  for (const bool nanInF : {true, false}) {
+    SCOPED_TRACE(nanInF ? "NaN in F" : "domain error");
+    delete out_;
+    out_ = new tolmir_test::CaptureOutput();
+    Problem p = CubicNcp({1.1, 0.05, 1.9});
+    Problem *at = &p;
+    if (nanInF) {
+      const auto plain = p.F;
+      p.F = [plain, at, last](const double *x, double *f) {
+        const bool defined = plain(x, f);
+        if (at->jacobianCalls >= last) f[1] = std::nan("");
+        return defined;
+      };
+    } else {
+      p.jacobianSlotDefined = [at, last](const double *) { return at->jacobianCalls < last; };
+    }
+    Outcome o = Solve(p);
+    EXPECT_EQ(p.jacobianCalls, last);
+    EXPECT_EQ(o.code, TERMINATION_DOMAIN_ERROR);
+    EXPECT_TRUE(Contains(out_->log(), "\n *** EXIT - domain violation error.\n")) << out_->log();
+  }
+}
+
+// With presolve_zero_tolerance 0.03 the presolve takes 0 <= x <= 0.02 for a
+// fixed variable and returns x = 0, where F = x - 0.5 = -0.5 < 0 at the
+// lower bound: no solution.  The true one is x = 0.02 (F = -0.48 at the
+// upper bound).
+TEST_F(SolveTest, PresolveThatFixesAVariableAwayFromTheSolutionIsNoSuccess) {
+  Set("presolve_zero_tolerance 0.03");
+  Problem p = Affine(1, {1}, {-0.5}, {0}, {0.02}, {0});
+  Outcome o = Solve(p);
+  EXPECT_EQ(o.code, TERMINATION_NO_PROGRESS);
+  EXPECT_GT(MinMapResidual(p, o.x), 1e-3);
+  EXPECT_NEAR(o.info.residual, FischerResidual(p, o.x), 1e-12);
+
+  Options_Default(options_);
+  Problem q = Affine(1, {1}, {-0.5}, {0}, {0.02}, {0});
+  Outcome solved = Solve(q);
+  EXPECT_EQ(solved.code, TERMINATION_SOLVED);
+  EXPECT_NEAR(solved.x[0], 0.02, 1e-12);
+  EXPECT_LT(MinMapResidual(q, solved.x), 1e-10);
+}
+
+// infinity nan is refused as an option value; an infinity of NaN written in
+// place still cannot produce a claimed solution.
+TEST_F(SolveTest, NaNInfinityIsRefusedAndNeverGivesASolvedCode) {
+  EXPECT_EQ(Options_Set(options_, "infinity nan"), 2);
+  EXPECT_EQ(GeneralOptions[OPT_INFINITY].doubleValue, 1e20);
+  GeneralOptions[OPT_INFINITY].doubleValue = std::nan("");
+  Problem p = PMatrixAffine();
+  Outcome o = Solve(p);
+  GeneralOptions[OPT_INFINITY].doubleValue = 1e20;
+  EXPECT_NE(o.code, TERMINATION_SOLVED) << "residual " << o.info.residual;
 }
 
 // ---- Interrupts ----------------------------------------------------------
