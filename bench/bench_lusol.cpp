@@ -21,12 +21,15 @@
 // it refactors (counted as "refactors").  fill(L+U) is UMFPACK's count of
 // the entries of L and U without the unit diagonal of L, comparable with
 // lenL + lenU of the kernels.
+// BM_FactorVsUmfpack times both factorizations of one matrix in the same
+// iterations and prints their ratio (vs_umfpack).
 // The replacement is timed alone (the kernel's update with L^-1 times the
 // new column already at hand, as the LUSOL basis method has it after its
 // solve); compare its time with the factorization of the same matrix.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -497,6 +500,46 @@ void BM_Umfpack_Replace(benchmark::State &state) {
   state.counters["restarts"] = (double)singular;
 }
 
+// The kernels' factorization against UMFPACK's on the same matrix in the
+// same run: each iteration times one of each (the manual time is the
+// kernels'); "vs_umfpack" is the ratio of the totals.
+void BM_FactorVsUmfpack(benchmark::State &state) {
+  Problem &P = TestProblem((int)state.range(0), (int)state.range(1));
+  if (!P.ok) {
+    state.SkipWithError("factorization failed");
+    return;
+  }
+  BasisProblem *U = UmfpackOrSkip(state);
+  if (U == nullptr) return;
+  Factors F = P.F;
+  double lusolSeconds = 0.0, umfpackSeconds = 0.0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const int inform = F.factor(P.A);
+    const auto t1 = std::chrono::steady_clock::now();
+    const int status = Basis_Factor(U->handle, U->J, U->basis);
+    const auto t2 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(inform);
+    benchmark::DoNotOptimize(status);
+    const double lusol = std::chrono::duration<double>(t1 - t0).count();
+    lusolSeconds += lusol;
+    umfpackSeconds += std::chrono::duration<double>(t2 - t1).count();
+    state.SetIterationTime(lusol);
+  }
+  SetCounters(state, P.A, F);
+  state.counters["umfpack_ms"] =
+      1e3 * umfpackSeconds / std::max<double>(1.0, (double)state.iterations());
+  state.counters["vs_umfpack"] = lusolSeconds / umfpackSeconds;
+}
+
+void RatioSizes(benchmark::internal::Benchmark *b) {
+  for (int kind : {kLaplacian, kLaplacianDenseColumn})
+    for (int n : {10000, 100000}) b->Args({kind, n});
+  b->ArgNames({"random", "n"});
+  b->Unit(benchmark::kMillisecond);
+  b->UseManualTime();
+}
+
 void Sizes(benchmark::internal::Benchmark *b) {
   for (int kind : {kLaplacian, kRandom})
     for (int n : {1000, 10000, 100000}) b->Args({kind, n});
@@ -513,6 +556,7 @@ BENCHMARK(BM_Replace)->Apply(Sizes);
 BENCHMARK(BM_Umfpack_Factor)->Apply(Sizes);
 BENCHMARK(BM_Umfpack_Solve)->Apply(Sizes);
 BENCHMARK(BM_Umfpack_Replace)->Apply(Sizes);
+BENCHMARK(BM_FactorVsUmfpack)->Apply(RatioSizes);
 
 }  // namespace
 

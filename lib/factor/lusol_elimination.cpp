@@ -25,23 +25,30 @@
 // element in nearly every row (a dense covering column) and ~n pivots
 // that each reach it, the factorization becomes quadratic.
 //
-// Instead, one long column at a time keeps a row -> position map.  The map
-// lives in w, which is free during the elimination with partial pivoting
-// and, with complete pivoting, once the backward triangle is done (before
-// that w holds the slack marks the triangle reads; lu6chk overwrites w
-// after the elimination in any case).  w has n entries, so only rows
-// 1..min(m, n) are mapped.  Positions are integers below 2^31 and exact in
+// Instead, one long column at a time keeps a row -> offset map (the
+// offset of the row's element from the top of the column).  The map lives
+// in w, which is free during the elimination with partial pivoting and,
+// with complete pivoting, once the backward triangle is done (before that
+// w holds the slack marks the triangle reads; lu6chk overwrites w after
+// the elimination in any case).  w has n entries, so only rows
+// 1..min(m, n) are mapped.  Offsets are integers below 2^31 and exact in
 // a double.
 //
-// The map is only a hint: a position read from it is used only when it
-// lies inside the column and holds the row sought, and since a row occurs
-// at most once in a column that is exactly the position the scan would
-// find.  Every other change of the column (fill, dropped elements, a move
-// to the end of the file, a compression, the largest element moved to the
-// top) may leave entries stale; the next miss in the mapped column
-// rebuilds the map with one pass over the column, which those changes
-// already paid for.  So the factors are the same element for element as
-// with the scan, and the column file is the same as well.
+// A position read from the map is used only when it lies inside the column
+// and holds the row sought, and since a row occurs at most once in a
+// column that is exactly the position the scan would find.  Offsets
+// survive moves of the whole column (to the end of the file, or by a
+// compression), which keep the order of its elements; the changes made
+// inside the column here (fill, the last element moved into a gap, the
+// largest element swapped to the top) update the map.  While it covers
+// every element ("complete"), a miss proves a row absent, and the mapped
+// column is then also updated by the elimination through one look-up per
+// row of the pivot column instead of a scan, and its largest element is
+// found from the elements the step changed instead of a scan.  Anything
+// else (dropped elements, garbage in w) leaves at worst a stale entry,
+// and the next miss rebuilds the map with one pass over the column.  So
+// the factors are the same element for element as with the scan, and the
+// column file is the same as well.
 //
 // LUSOL_LINEAR_COLUMN_SEARCH (a compile-time switch) restores the plain
 // scan; the tests build a second copy of the elimination with it to check
@@ -53,25 +60,50 @@ namespace {
 // cheap as a look-up, and a map rebuild is not worth it.
 const int kLusolMapMinLength = 32;
 
+// The mapped column is updated through the map (one look-up per row of the
+// pivot column) instead of a scan when it is this many times longer than
+// the pivot column.
+const int kLusolMapUpdateRatio = 4;
+
 struct LusolColumnMap {
-  LusolReal pos;  // pos(i): position of row i in column col (a hint)
+  LusolReal pos;  // pos(i): offset of row i from the top of column col (a hint)
   int rows;       // rows 1..rows are mapped (min(m, n))
   int col;        // the mapped column, 0 when none
   bool usable;    // w is free for the map at this point
+  // complete: every element of col has its offset in pos, so a probe
+  // that misses proves the row absent.  Kept through the changes made here
+  // (fill, swaps) and through moves of the whole column (to the end of the
+  // file, or by a compression), which keep the order of its elements.
+  bool complete;
+  // topMax: the top of col is its largest magnitude (the first of equal
+  // ones) apart from the elements changed or added since the column tops
+  // were last set, the largest of which is changedMax at offset
+  // changedOffset from the top (-1: none).  Offsets within a column
+  // survive a compression, which keeps the order of the elements.
+  bool topMax;
+  double changedMax;
+  int changedOffset;
 };
 
 inline void LusolMapBuild(LusolColumnMap &map, LusolInt indc, int j, int lc1, int last) {
   map.col = j;
+  map.complete = true;
+  map.topMax = false;
+  map.changedOffset = -1;
   for (int l = lc1; l <= last; l++) {
     const int i = indc(l);
-    if (i >= 1 && i <= map.rows) map.pos(i) = (double)l;
+    if (i >= 1 && i <= map.rows)
+      map.pos(i) = (double)(l - lc1);
+    else
+      map.complete = false;
   }
 }
 
 inline int LusolMapProbe(const LusolColumnMap &map, LusolInt indc, int i, int lc1, int last) {
+  if (i < 1 || i > map.rows) return 0;
   const double p = map.pos(i);
-  if (p >= (double)lc1 && p <= (double)last) {
-    const int l = (int)p;
+  if (p >= 0.0 && p <= (double)(last - lc1)) {
+    const int l = lc1 + (int)p;
     if (indc(l) == i) return l;
   }
   return 0;
@@ -102,23 +134,101 @@ inline int LusolFindRow(LusolColumnMap &map, LusolInt indc, LusolInt lenc, int i
   (void)lenc;
   (void)j;
 #endif
-  int lc = lc1;
-  while (lc < last && indc(lc) != i) lc++;
-  return lc;
+  return lc1 + LusolFindIndex(indc.at(lc1), last - lc1, i);
 }
 
-// Called after the element at lc of column j received the element that
-// was last in the column.
-inline void LusolMapMoved(LusolColumnMap &map, LusolInt indc, int j, int lc) {
+// Called after the element at lc of column j (top at lc1, last element at
+// last) was taken out and the last element moved into its place.
+inline void LusolMapRemoved(LusolColumnMap &map, LusolInt indc, int j, int lc1, int lc,
+                            int last) {
 #ifndef LUSOL_LINEAR_COLUMN_SEARCH
   if (map.col != j) return;
+  if (lc == lc1) map.topMax = false;
+  if (map.changedOffset == lc - lc1) map.topMax = false;
+  if (map.changedOffset == last - lc1) map.changedOffset = lc - lc1;
+  if (lc == last) return;
   const int moved = indc(lc);
-  if (moved >= 1 && moved <= map.rows) map.pos(moved) = (double)lc;
+  if (moved >= 1 && moved <= map.rows) map.pos(moved) = (double)(lc - lc1);
 #else
   (void)map;
   (void)indc;
   (void)j;
+  (void)lc1;
   (void)lc;
+  (void)last;
+#endif
+}
+
+// Element at offset `offset` of the mapped column now has magnitude value
+// (changed or added).
+inline void LusolMapChanged(LusolColumnMap &map, double value, int offset) {
+  // A changed top may have fallen below elements left alone; a NaN is
+  // passed over by the scan as it is here.
+  if (offset == 0) map.topMax = false;
+  if (value != value) return;
+  if (map.changedOffset < 0 || value > map.changedMax ||
+      (value == map.changedMax && offset < map.changedOffset)) {
+    map.changedMax = value;
+    map.changedOffset = offset;
+  }
+}
+
+// The element of row i went to offset `offset` of the mapped column.
+inline void LusolMapPlace(LusolColumnMap &map, int i, int offset) {
+  if (i >= 1 && i <= map.rows)
+    map.pos(i) = (double)offset;
+  else
+    map.complete = false;
+}
+
+// Moves the largest element of each column q(k1..k2) to its top, as
+// lu1mxc does, with the mapped column handled from what changed in it.
+// Those elements are the only ones that can have passed the top, so the
+// outcome is the one of the scan: the top stays unless a changed element
+// is strictly larger, and then the first of the largest changed ones
+// (the elements left alone are at most the top) moves up.
+void LusolColumnTops(LusolColumnMap &map, int k1, int k2, int *q_, double *a_, int *indc_,
+                     int *lenc_, int *locc_) {
+#ifndef LUSOL_LINEAR_COLUMN_SEARCH
+  LusolInt q{q_}, indc{indc_}, lenc{lenc_}, locc{locc_};
+  LusolReal a{a_};
+  int kk = 0;
+  if (map.col != 0)
+    for (int k = k1; k <= k2; k++)
+      if (q(k) == map.col) {
+        kk = k;
+        break;
+      }
+  if (kk == 0) {
+    lu1mxc(&k1, &k2, q_, a_, indc_, lenc_, locc_);
+    return;
+  }
+  int before = kk - 1, after = kk + 1;
+  lu1mxc(&k1, &before, q_, a_, indc_, lenc_, locc_);
+  lu1mxc(&after, &k2, q_, a_, indc_, lenc_, locc_);
+  const int j = map.col;
+  if (lenc(j) <= 0) {
+    map.col = 0;
+    return;
+  }
+  const int lc1 = locc(j);
+  if (map.topMax) {
+    if (map.changedOffset >= 0 && map.changedMax > fabs(a(lc1))) {
+      const int l = lc1 + map.changedOffset;
+      LusolSwapElements(a, indc, lc1, l);
+      LusolMapPlace(map, indc(l), map.changedOffset);
+      LusolMapPlace(map, indc(lc1), 0);
+    }
+  } else {
+    const int top = indc(lc1);
+    lu1mxc(&kk, &kk, q_, a_, indc_, lenc_, locc_);
+    if (indc(lc1) != top) LusolMapBuild(map, indc, j, lc1, lc1 + lenc(j) - 1);
+  }
+  map.topMax = true;
+  map.changedOffset = -1;
+#else
+  (void)map;
+  lu1mxc(&k1, &k2, q_, a_, indc_, lenc_, locc_);
 #endif
 }
 
@@ -134,13 +244,14 @@ inline void LusolMapMoved(LusolColumnMap &map, LusolInt indc, int j, int lc) {
 // has been compressed.  Fill that does not fit its row is left pending
 // (row index stored as m + i in the column file) and counted in nfill.
 // ---------------------------------------------------------------------------
-extern "C" void lu1gau(int *m_, int *melim_, int *ncold_, int *nspare_, double *small_,
-                       int *lpivc1_, int *lpivc2_, int *lfirst_, int *lpivr2_, int *lfree_,
-                       int *minfre_, int *ilast_, int *jlast_, int *lrow_, int *lcol_, int *lu_,
-                       int *nfill_, double *a_, int *indc_, int *indr_, int *lenc_, int *lenr_,
-                       int *locc_, int *locr_, int *mark_, double *al_, int *markl_,
-                       double *au_, int *ifill_, int *jfill_) {
-  (void)ncold_;
+// The mapped column of `map` is kept up to date (positions, changes).
+namespace {
+void LusolEliminate(LusolColumnMap &map, int *m_, int *melim_, int *nspare_, double *small_,
+                    int *lpivc1_, int *lfirst_, int *lpivr2_, int *lfree_, int *minfre_,
+                    int *ilast_, int *jlast_, int *lrow_, int *lcol_, int *lu_, int *nfill_,
+                    double *a_, int *indc_, int *indr_, int *lenc_, int *lenr_, int *locc_,
+                    int *locr_, int *mark_, double *al_, int *markl_, double *au_, int *ifill_,
+                    int *jfill_) {
   const int m = *m_, melim = *melim_, nspare = *nspare_;
   const double small = *small_;
   const int lpivc1 = *lpivc1_;
@@ -166,20 +277,54 @@ extern "C" void lu1gau(int *m_, int *melim_, int *ncold_, int *nspare_, double *
     bool atend = (j == jlast);
     int ndone = 0;
 
+#ifndef LUSOL_LINEAR_COLUMN_SEARCH
+    const bool mapped = j == map.col;
+#else
+    const bool mapped = false;
+#endif
     if (lenj > 0) {
       // Update the existing elements of column j in the rows of the pivot
-      // column.
+      // column: by a scan of the column, or for the mapped column, when it
+      // is much longer than the pivot column, by a look-up of each row of
+      // the pivot column.  Each element is updated on its own, so both
+      // give the same values, counts and marks.
       const int lc2 = lc1 + lenj - 1;
       int ndrop = 0;
-      for (int l = lc1; l <= lc2; l++) {
-        const int i = indc(l);
-        const int ll = -mark(i);
-        if (ll > 0) {
+      if (mapped && map.complete && lenj > kLusolMapUpdateRatio * melim) {
+        for (int ll = 1; ll <= melim; ll++) {
+          const int l = LusolMapProbe(map, indc, indc(lpivc1 + ll - 1), lc1, lc2);
+          if (l == 0) continue;
           ndone++;
           markl(ll) = j;
           a(l) += al(ll) * uj;
-          if (fabs(a(l)) <= small) ndrop++;
+          const double value = fabs(a(l));
+          if (value <= small) ndrop++;
+          LusolMapChanged(map, value, l - lc1);
         }
+      } else {
+        // Four marks at a time: their OR is negative when one of the rows
+        // lies in the pivot column, and then the four are done one by one.
+        auto update = [&](int l) {
+          const int ll = -mark(indc(l));
+          if (ll > 0) {
+            ndone++;
+            markl(ll) = j;
+            a(l) += al(ll) * uj;
+            const double value = fabs(a(l));
+            if (value <= small) ndrop++;
+            if (mapped) LusolMapChanged(map, value, l - lc1);
+          }
+        };
+        int l = lc1;
+        for (; l + 3 <= lc2; l += 4) {
+          if ((mark(indc(l)) | mark(indc(l + 1)) | mark(indc(l + 2)) | mark(indc(l + 3))) >= 0)
+            continue;
+          update(l);
+          update(l + 1);
+          update(l + 2);
+          update(l + 3);
+        }
+        for (; l <= lc2; l++) update(l);
       }
 
       if (ndrop > 0) {
@@ -208,6 +353,10 @@ extern "C" void lu1gau(int *m_, int *melim_, int *ncold_, int *nspare_, double *
         }
         for (int l = k; l <= lc2; l++) indc(l) = 0;
         if (atend) lcol = k - 1;
+        if (mapped) {
+          // The squeeze moved the elements and the changes recorded.
+          LusolMapBuild(map, indc, j, lc1, lc1 + lenj - 1);
+        }
       }
     }
 
@@ -251,6 +400,10 @@ extern "C" void lu1gau(int *m_, int *melim_, int *ncold_, int *nspare_, double *
         const int l = lc1 + lenj - 1;
         a(l) = aij;
         const int i = indc(lc);
+        if (mapped) {
+          LusolMapPlace(map, i, l - lc1);
+          LusolMapChanged(map, fabs(aij), l - lc1);
+        }
         const int lrend = locr(i) + lenr(i);
         if (lrend < lrow && indr(lrend) <= 0) {
           // The row has a free position at its end: insert j there.  A row
@@ -281,6 +434,21 @@ extern "C" void lu1gau(int *m_, int *melim_, int *ncold_, int *nspare_, double *
   *lcol_ = lcol;
   *lu_ = lu;
   *nfill_ = nfill;
+}
+}  // namespace
+
+extern "C" void lu1gau(int *m_, int *melim_, int *ncold_, int *nspare_, double *small_,
+                       int *lpivc1_, int *lpivc2_, int *lfirst_, int *lpivr2_, int *lfree_,
+                       int *minfre_, int *ilast_, int *jlast_, int *lrow_, int *lcol_, int *lu_,
+                       int *nfill_, double *a_, int *indc_, int *indr_, int *lenc_, int *lenr_,
+                       int *locc_, int *locr_, int *mark_, double *al_, int *markl_,
+                       double *au_, int *ifill_, int *jfill_) {
+  (void)ncold_;
+  (void)lpivc2_;
+  LusolColumnMap none = {LusolReal{nullptr}, 0, 0, false, false, false, 0.0, -1};
+  LusolEliminate(none, m_, melim_, nspare_, small_, lpivc1_, lfirst_, lpivr2_, lfree_, minfre_,
+                 ilast_, jlast_, lrow_, lcol_, lu_, nfill_, a_, indc_, indr_, lenc_, lenr_, locc_,
+                 locr_, mark_, al_, markl_, au_, ifill_, jfill_);
 }
 
 // ---------------------------------------------------------------------------
@@ -397,7 +565,7 @@ extern "C" void lu1fad(int *m_, int *n_, int *nelem_, int *lena_, int *luparm_,
   // The row -> position map of one long column (see LusolFindRow), kept in
   // w: free throughout with partial pivoting; with complete pivoting only
   // after the backward triangle, whose slack marks live in w.
-  LusolColumnMap colmap = {w, m < n ? m : n, 0, tpp};
+  LusolColumnMap colmap = {w, m < n ? m : n, 0, tpp, false, false, 0.0, -1};
 
   LusolCheckInterrupt();
 
@@ -559,11 +727,7 @@ extern "C" void lu1fad(int *m_, int *n_, int *nelem_, int *lena_, int *luparm_,
       int lpivc2 = lpivc + melim;
       for (int lc = lpivc; lc <= lpivc2; lc++) {
         if (indc(lc) == ibest) {
-          const double t = a(lc);
-          a(lc) = a(lpivc);
-          a(lpivc) = t;
-          indc(lc) = indc(lpivc);
-          indc(lpivc) = ibest;
+          LusolSwapElements(a, indc, lpivc, lc);
           break;
         }
       }
@@ -595,7 +759,7 @@ extern "C" void lu1fad(int *m_, int *n_, int *nelem_, int *lena_, int *luparm_,
           a(lc) = a(last);
           indc(lc) = indc(last);
           indc(last) = 0;
-          LusolMapMoved(colmap, indc, j, lc);
+          LusolMapRemoved(colmap, indc, j, lc1, lc, last);
         }
       }
 
@@ -613,8 +777,7 @@ extern "C" void lu1fad(int *m_, int *n_, int *nelem_, int *lena_, int *luparm_,
           const int leni = lenr(i);
           lenr(i) = leni - 1;
           const int lr1 = locr(i), last = lr1 + leni - 1;
-          int lr = lr1;
-          while (lr < last && indr(lr) != jbest) lr++;
+          const int lr = lr1 + LusolFindIndex(indr.at(lr1), last - lr1, jbest);
           indr(lr) = indr(last);
           indr(last) = 0;
           a(ll) = -a(lc) * r;
@@ -633,11 +796,11 @@ extern "C" void lu1fad(int *m_, int *n_, int *nelem_, int *lena_, int *luparm_,
         int lfreeArg = lfree;
         for (;;) {
           LusolCheckInterrupt();
-          int mArg = m, melimArg = melim, ncoldArg = ncold;
-          lu1gau(&mArg, &melimArg, &ncoldArg, &nspare, &small, &lpivc1, &lpivc2, &lfirst, &lpivr2,
-                 &lfreeArg, &minfre, &ilast, &jlast, &lrow, &lcol, &lu, &nfill, a_, indc_, indr_,
-                 lenc_, lenr_, locc_, locr_, iqloc_, a.at(ll1), indc.at(ll1), a.at(lu1),
-                 indr.at(ll1), indr.at(lu1));
+          int mArg = m, melimArg = melim;
+          LusolEliminate(colmap, &mArg, &melimArg, &nspare, &small, &lpivc1, &lfirst, &lpivr2,
+                         &lfreeArg, &minfre, &ilast, &jlast, &lrow, &lcol, &lu, &nfill, a_,
+                         indc_, indr_, lenc_, lenr_, locc_, locr_, iqloc_, a.at(ll1),
+                         indc.at(ll1), a.at(lu1), indr.at(ll1), indr.at(lu1));
           if (lfirst == 0) break;
           lu1rec(n_, &reals, luparm_, &lcol, lena_, a_, indc_, lenc_, locc_);
           lfile = lcol;
@@ -699,7 +862,7 @@ extern "C" void lu1fad(int *m_, int *n_, int *nelem_, int *lena_, int *luparm_,
       int k1 = lu1 + 1, k2 = lu1 + nelim;
       if (utri) {
         if (!tpp) {
-          if (nelim > 0) lu1mxc(&k1, &k2, indr_, a_, indc_, lenc_, locc_);
+          if (nelim > 0) LusolColumnTops(colmap, k1, k2, indr_, a_, indc_, lenc_, locc_);
           if (ibest == imax) {
             int lq1 = iqloc(1);
             aijmax = 0.0;
@@ -709,7 +872,7 @@ extern "C" void lu1fad(int *m_, int *n_, int *nelem_, int *lena_, int *luparm_,
           }
         }
       } else {
-        if (nelim > 0) lu1mxc(&k1, &k2, indr_, a_, indc_, lenc_, locc_);
+        if (nelim > 0) LusolColumnTops(colmap, k1, k2, indr_, a_, indc_, lenc_, locc_);
         if (!tpp) {
           bool jmaxInRow = false;
           for (int l = lu1; l <= lu1 + nelim; l++) {
@@ -750,6 +913,7 @@ extern "C" void lu1fad(int *m_, int *n_, int *nelem_, int *lena_, int *luparm_,
       // The pivot row and column leave the files for good.
       lenr(ibest) = -ncold;
       lenc(jbest) = -nrowd;
+      if (jbest == colmap.col) colmap.col = 0;
 
       if (lrow > lsave || lcol > lsave) {
         inform = LUSOL_INFORM_FAILURE;

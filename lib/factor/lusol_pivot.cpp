@@ -127,8 +127,7 @@ extern "C" void lu1mar(int *m_, int *n_, int *lena_, int *maxmn_, int *tcp_, dou
             if (len1 > kbest) continue;
             const int lc1 = locc(j), lc2 = lc1 + len1;
             const double amax = fabs(a(lc1));
-            int lc = lc1;
-            while (lc <= lc2 && indc(lc) != i) lc++;
+            const int lc = lc1 + LusolFindIndex(indc.at(lc1), lc2 - lc1 + 1, i);
             if (lc > lc2) continue;  // not reached with consistent files
             double aij, cmax;
             if (!Candidate(a, lc, lc1, len1 + 1, amax, tcp, aijtol, Ltol, &aij, &cmax)) continue;
@@ -164,25 +163,17 @@ extern "C" void lu1mxc(int *k1_, int *k2_, int *q_, double *a_, int *indc_, int 
     const int len = lenc(j);
     if (len <= 0) continue;
     // The search is done in line: columns are short, and a library call
-    // per column costs more than the search.
-    const int lc1 = locc(j), lc2 = lc1 + len - 1;
+    // per column costs more than the search.  The element taken is the
+    // first of the largest magnitudes after the top that exceeds the top's
+    // (NaNs are passed over; a NaN top stays).
+    const int lc1 = locc(j);
     int l = lc1;
-    double amax = fabs(a(lc1));
-    for (int lc = lc1 + 1; lc <= lc2; lc++) {
-      const double t = fabs(a(lc));
-      if (t > amax) {
-        amax = t;
-        l = lc;
-      }
+    const double amax = fabs(a(lc1));
+    if (len > 1 && amax == amax) {
+      const double big = LusolMaxAbs(a.at(lc1 + 1), len - 1, amax);
+      if (big > amax) l = lc1 + 1 + LusolFindAbs(a.at(lc1 + 1), len - 1, big);
     }
-    if (l > lc1) {
-      const double top = a(l);
-      a(l) = a(lc1);
-      a(lc1) = top;
-      const int i = indc(l);
-      indc(l) = indc(lc1);
-      indc(lc1) = i;
-    }
+    if (l > lc1) LusolSwapElements(a, indc, lc1, l);
   }
 }
 

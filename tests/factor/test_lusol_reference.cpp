@@ -1,11 +1,14 @@
 // The elimination finds the element of the pivot row in each column of that
 // row through a row -> position map of one long column instead of scanning
-// the column.  This file compiles a second copy of the factorization with
-// the plain scan (LUSOL_LINEAR_COLUMN_SEARCH) under other names and checks
+// the column, and scans rows and columns a few elements at a time.  This
+// file compiles a second copy of the factorization (with the pivot search)
+// with the plain scans (LUSOL_LINEAR_COLUMN_SEARCH) under other names and checks
 // that both give the same arrays bit for bit: the factors, the
 // permutations, the parameter vectors, the leftovers in the work arrays --
 // over the matrices of the factorization table, over matrices with dense
-// columns (where the map is used at nearly every step), with both pivoting
+// columns (where the map is used at nearly every step, also to update the
+// column and to find its largest element, and where exact cancellations
+// drop elements of it), with both pivoting
 // rules, with storage tight enough to force many compressions, and with
 // garbage in w on entry (the map lives in w and must work as a hint only).
 #include <gtest/gtest.h>
@@ -31,8 +34,17 @@
 #define lu1fad lusol_linear_lu1fad
 #define lu1gau lusol_linear_lu1gau
 #define lu1pen lusol_linear_lu1pen
+#define lu1mar lusol_linear_lu1mar
+#define lu1mxc lusol_linear_lu1mxc
+#define lu2max lusol_linear_lu2max
+#define lu1slk lusol_linear_lu1slk
 #include "factor/lusol_factor.cpp"
 #include "factor/lusol_elimination.cpp"
+#include "factor/lusol_pivot.cpp"
+#undef lu1slk
+#undef lu2max
+#undef lu1mxc
+#undef lu1mar
 #undef lu1pen
 #undef lu1gau
 #undef lu1fad
@@ -129,6 +141,22 @@ Matrix SlacksWithCoveringColumn(int n, int j, uint32_t seed) {
   return A;
 }
 
+// Entries 1 in a random pattern with a unit diagonal and a column of ones:
+// eliminations in the column of ones cancel exactly (1 - 1 * 1), so its
+// elements are dropped and the column is squeezed again and again.
+Matrix OnesWithCoveringColumn(int n, double density, int j, uint32_t seed) {
+  std::mt19937 gen(seed);
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  Matrix A(n, n);
+  for (int c = 1; c <= n; c++) {
+    if (c == j) continue;
+    for (int i = 1; i <= n; i++)
+      if (i == c || u(gen) < density) A.add(i, c, 1.0);
+  }
+  for (int i = 1; i <= n; i++) A.add(i, j, 1.0);
+  return A;
+}
+
 struct ReferenceCase {
   std::string name;
   std::function<Matrix()> make;
@@ -161,6 +189,10 @@ std::vector<ReferenceCase> Cases() {
        [] { return WithDenseColumn(RandomRectangular(400, 200, 0.01, 23), 3, 1.0); }},
       {"WideDenseColumn200x400",
        [] { return WithDenseColumn(RandomRectangular(200, 400, 0.01, 24), 399, 1.0); }},
+      {"LaplacianDenseColumn44", [] { return WithDenseColumn(Laplacian2D(44), 1936, 0.5); }},
+      {"LaplacianDenseFirstColumn35", [] { return WithDenseColumn(Laplacian2D(35), 1, 0.5); }},
+      {"OnesCovering300", [] { return OnesWithCoveringColumn(300, 0.01, 150, 25); }},
+      {"OnesCovering600Sparse", [] { return OnesWithCoveringColumn(600, 0.003, 600, 26); }},
   };
 }
 
