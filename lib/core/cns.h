@@ -58,6 +58,7 @@ struct CNS {
   int jacobianDiagonal;
   int jacobianDiagonalFirst;
   int refcount;         /* 1 at creation */
+  int problemClass;     /* 0 at creation; only its get and set operations touch it */
 };
 
 /* ---- Accessors (members in place, owned by the record) ------------------- */

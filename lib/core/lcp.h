@@ -75,6 +75,7 @@ typedef struct LCP {
   int diagonalAdded;  /* 1 when the reduced copy exists only to add diagonal entries */
   int reducedPresent; /* 1 once the reduced copy exists */
   int refcount;       /* 1 at creation */
+  int problemClass;   /* 0 at creation; only its get and set operations touch it */
 } LCP;
 
 /* New record with capacities for n variables and nnz entries of M,
