@@ -53,6 +53,45 @@ void AmplReader_Read(void) {
   fg_read(file, ASL_no_linear_cc_rhs_adjust);
 }
 
+int AmplReader_Variables(void) { return cur_ASL->i.n_var_; }
+
+int AmplReader_Constraints(void) { return cur_ASL->i.n_con_; }
+
+void AmplReader_VariableBounds(int j, double *lower, double *upper) {
+  ASL *asl = cur_ASL;
+  *lower = LUv[2 * j];
+  *upper = LUv[2 * j + 1];
+}
+
+void AmplReader_ConstraintBounds(int i, double *lower, double *upper) {
+  ASL *asl = cur_ASL;
+  *lower = LUrhs[2 * i];
+  *upper = LUrhs[2 * i + 1];
+}
+
+int AmplReader_Partner(int i) {
+  ASL *asl = cur_ASL;
+  return cvar != nullptr ? cvar[i] - 1 : -1;
+}
+
+int AmplReader_EvaluateConstraints(const double *x, double *c) {
+  ASL *asl = cur_ASL;
+  fint errors = 0;
+  conval(const_cast<double *>(x), c, &errors);
+  return static_cast<int>(errors);
+}
+
+const char *AmplReader_ReadSolution(double *x, int *have, int *solveResult) {
+  ASL *asl = cur_ASL;
+  double *values = nullptr, *duals = nullptr;
+  solve_code = -1;
+  const char *message = read_soln(&values, &duals);
+  *have = values != nullptr;
+  if (values != nullptr) std::memcpy(x, values, static_cast<size_t>(n_var) * sizeof(double));
+  *solveResult = solve_code;
+  return message;
+}
+
 void AmplReader_Free(void) {
   if (cur_ASL == nullptr) return;
   if (problemFile != nullptr) {

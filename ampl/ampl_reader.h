@@ -30,6 +30,25 @@ int AmplReader_HeaderColumns(void);
    complementarity constraints stay in their bodies. */
 void AmplReader_Read(void);
 
+/* The AMPL problem as read, for hosts that check an answer against it
+   (0-based indices, bounds as ASL gives them, infinite ones infinite). */
+int AmplReader_Variables(void);
+int AmplReader_Constraints(void);
+void AmplReader_VariableBounds(int j, double *lower, double *upper);
+void AmplReader_ConstraintBounds(int i, double *lower, double *upper);
+/* The variable constraint i complements, or -1. */
+int AmplReader_Partner(int i);
+/* The constraint bodies at x (AmplReader_Variables values) into c; returns
+   the number of evaluation errors. */
+int AmplReader_EvaluateConstraints(const double *x, double *c);
+
+/* Reads stub.sol of the problem read with ASL's solution reader: the
+   primal values into x (AmplReader_Variables entries) when the file holds
+   them (*have set to 1, else 0) and ASL's solve_result into *solveResult.
+   Returns the solver's message (ASL's memory), or null when the file
+   cannot be read.  ASL's reader keeps a buffer it never frees. */
+const char *AmplReader_ReadSolution(double *x, int *have, int *solveResult);
+
 /* Frees ASL's record and everything allocated in it (the conversion's
    lists too) and forgets the conversion; for hosts that read more than one
    problem in a process.  Nothing when no record exists. */

@@ -9,3 +9,9 @@ if(TARGET tests_ampl)
   target_compile_definitions(tests_ampl PRIVATE
     TOLMIR_IMPORT_FIXTURE="$<TARGET_FILE:tolmir_import_fixture>")
 endif()
+
+# The AMPL driver program, run by the tests as AMPL runs it.
+if(TARGET tests_ampl AND TARGET tolmirampl)
+  add_dependencies(tests_ampl tolmirampl)
+  target_compile_definitions(tests_ampl PRIVATE TOLMIRAMPL_PROGRAM="$<TARGET_FILE:tolmirampl>")
+endif()

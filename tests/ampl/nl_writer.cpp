@@ -1,5 +1,8 @@
 #include "ampl/nl_writer.h"
 
+#include <dirent.h>
+
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -136,5 +139,21 @@ void LoadProblem(const std::string &stub, int sideineq) {
 }
 
 void FreeProblem() { AmplReader_Free(); }
+
+std::string PyomoDir() { return std::string(TOLMIR_TESTDATA_DIR) + "/nl/pyomo"; }
+
+std::vector<std::string> PyomoStubs() {
+  std::vector<std::string> stubs;
+  if (DIR *dir = opendir(PyomoDir().c_str())) {
+    while (dirent *entry = readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name.size() > 3 && name.compare(name.size() - 3, 3, ".nl") == 0) stubs.push_back(name.substr(0, name.size() - 3));
+    }
+    closedir(dir);
+  }
+  std::sort(stubs.begin(), stubs.end());
+  if (stubs.empty()) stubs.push_back("absent");
+  return stubs;
+}
 
 }  // namespace tolmir_test

@@ -66,6 +66,12 @@ std::string WriteNlText(const std::string &name, const std::string &text);
 void LoadProblem(const std::string &stub, int sideineq = 1);
 void FreeProblem();
 
+// The folder of the Pyomo-written files of the shared test data and their
+// stubs (file names without ".nl", sorted); {"absent"} when the folder is
+// missing or empty, for tests to skip.
+std::string PyomoDir();
+std::vector<std::string> PyomoStubs();
+
 }  // namespace tolmir_test
 
 #endif

@@ -5,7 +5,6 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
-#include <dirent.h>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -22,21 +21,8 @@ namespace {
 using tolmir_test::kInf;
 using tolmir_test::NlProblem;
 
-std::string PyomoDir() { return std::string(TOLMIR_TESTDATA_DIR) + "/nl/pyomo"; }
-
-std::vector<std::string> PyomoStubs() {
-  std::vector<std::string> stubs;
-  if (DIR *dir = opendir(PyomoDir().c_str())) {
-    while (dirent *entry = readdir(dir)) {
-      std::string name = entry->d_name;
-      if (name.size() > 3 && name.compare(name.size() - 3, 3, ".nl") == 0) stubs.push_back(name.substr(0, name.size() - 3));
-    }
-    closedir(dir);
-  }
-  std::sort(stubs.begin(), stubs.end());
-  if (stubs.empty()) stubs.push_back("absent");
-  return stubs;
-}
+using tolmir_test::PyomoDir;
+using tolmir_test::PyomoStubs;
 
 // What the conversion must give, computed from the text of a g-format file:
 // the header's counts, the kinds of the constraint bounds (r segment) and
