@@ -361,7 +361,9 @@ TEST(ProgramFiles, LogAndStatusFiles) {
   const std::string logText = tolmir_test::ReadFile(log);
   EXPECT_NE(logText.find("EXIT - solution found"), std::string::npos) << logText;
   EXPECT_EQ(run.out.find("EXIT - solution found"), std::string::npos) << run.out;
-  EXPECT_TRUE(Exists(status));
+  // The option listing goes to the status stream.
+  const std::string statusText = tolmir_test::ReadFile(status);
+  EXPECT_NE(statusText.find("major_iteration_limit 500\n"), std::string::npos) << statusText;
   EXPECT_EQ(SolveResultOf(stub), 0);
 }
 
