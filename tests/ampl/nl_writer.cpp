@@ -1,6 +1,9 @@
 #include "ampl/nl_writer.h"
 
 #include <dirent.h>
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -112,8 +115,31 @@ std::string NlProblem::Text() const {
   return out.str();
 }
 
+namespace {
+
+int RemoveEntry(const char *path, const struct stat *, int, struct FTW *) { return std::remove(path); }
+
+// Removes the folder of the process that created it.
+struct TempFolder {
+  std::string path;
+  pid_t owner;
+  TempFolder() : path(::testing::TempDir() + "tolmir_ampl_" + std::to_string(getpid()) + "/"), owner(getpid()) {
+    mkdir(path.c_str(), 0755);
+  }
+  ~TempFolder() {
+    if (getpid() == owner) nftw(path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+  }
+};
+
+}  // namespace
+
+const std::string &AmplTempDir() {
+  static TempFolder folder;
+  return folder.path;
+}
+
 std::string WriteNlText(const std::string &name, const std::string &text) {
-  const std::string stub = ::testing::TempDir() + "tolmir_ampl_" + name;
+  const std::string stub = AmplTempDir() + name;
   std::ofstream(stub + ".nl") << text;
   return stub;
 }

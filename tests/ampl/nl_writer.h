@@ -57,6 +57,11 @@ struct NlProblem {
   std::string Write(const std::string &name) const;
 };
 
+// The folder of this test process's files (created on first use, removed
+// with its contents when the process that created it ends): tests of this
+// program run side by side, also from other builds.  Ends with '/'.
+const std::string &AmplTempDir();
+
 // Writes text as stub.nl into the temporary folder; returns the stub.
 std::string WriteNlText(const std::string &name, const std::string &text);
 

@@ -36,9 +36,11 @@ std::string ReadFile(const std::string &path) {
 
 ProgramRun RunProgram(const std::vector<std::string> &args,
                       const std::vector<std::pair<std::string, std::string>> &env, const std::string &folder) {
-  const std::string dir = folder.empty() ? ::testing::TempDir() : folder;
-  const std::string outPath = ::testing::TempDir() + "tolmirampl_stdout.txt";
-  const std::string errPath = ::testing::TempDir() + "tolmirampl_stderr.txt";
+  const std::string dir = folder.empty() ? tolmir_test::AmplTempDir() : folder;
+  // Per process: CTest runs tests of this program side by side.
+  const std::string tag = std::to_string(getpid());
+  const std::string outPath = tolmir_test::AmplTempDir() + "tolmirampl_stdout_" + tag + ".txt";
+  const std::string errPath = tolmir_test::AmplTempDir() + "tolmirampl_stderr_" + tag + ".txt";
 
   std::vector<std::string> environment;
   for (char **e = environ; *e != nullptr; e++) {
@@ -74,6 +76,8 @@ ProgramRun RunProgram(const std::vector<std::string> &args,
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   run.out = ReadFile(outPath);
   run.err = ReadFile(errPath);
+  std::remove(outPath.c_str());
+  std::remove(errPath.c_str());
   return run;
 }
 

@@ -54,8 +54,9 @@ void ReadIn(const std::string &folder, const std::string &stub, const std::strin
 }
 
 TEST(ImportedFunctions, LoadedOnlyFromWhatAmplfuncNames) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const std::string folder = ::testing::TempDir() + "tolmir_ampl_imports";
+  // The child must see this process's folder and marker: forked, not re-run.
+  GTEST_FLAG_SET(death_test_style, "fast");
+  const std::string folder = tolmir_test::AmplTempDir() + "imports";
   mkdir(folder.c_str(), 0755);
   // The name the reader's own search would take in the current folder.
   Copy(TOLMIR_IMPORT_FIXTURE, folder + "/amplfunc.dll");

@@ -185,7 +185,7 @@ const char kSquareReport[] = "Tolmir 5.0.05 requires a square system; this one i
 
 TEST(ProgramNonsquare, SqwarnSettings) {
   const std::string stub = Stub(NonSquare(), "nonsquare");
-  const std::string log = ::testing::TempDir() + "tolmirampl_nonsquare.log";
+  const std::string log = tolmir_test::AmplTempDir() + "tolmirampl_nonsquare.log";
   struct Row {
     int sqwarn;
     bool reportOut, reportErr, solved;
@@ -271,7 +271,7 @@ TEST(ProgramSideInequalities, SideineqSettings) {
 }
 
 std::string WriteText(const std::string &name, const std::string &text) {
-  const std::string path = ::testing::TempDir() + name;
+  const std::string path = tolmir_test::AmplTempDir() + name;
   std::FILE *f = std::fopen(path.c_str(), "w");
   std::fputs(text.c_str(), f);
   std::fclose(f);
@@ -352,8 +352,8 @@ TEST(ProgramKeywords, BadValueEndsWithExitCode2) {
 
 TEST(ProgramFiles, LogAndStatusFiles) {
   const std::string stub = Stub(Ncp(), "files");
-  const std::string log = ::testing::TempDir() + "tolmirampl_files.log";
-  const std::string status = ::testing::TempDir() + "tolmirampl_files.status";
+  const std::string log = tolmir_test::AmplTempDir() + "tolmirampl_files.log";
+  const std::string status = tolmir_test::AmplTempDir() + "tolmirampl_files.status";
   std::remove(log.c_str());
   std::remove(status.c_str());
   const ProgramRun run = RunProgram({stub, "-AMPL", "logfile=" + log, "statusfile=" + status});
@@ -369,8 +369,8 @@ TEST(ProgramFiles, LogAndStatusFiles) {
 
 TEST(ProgramFiles, UncreatableFilesEndWithExitCode2) {
   const std::string stub = Stub(Ncp(), "nofile");
-  const std::string status = ::testing::TempDir() + "tolmirampl_nofile.status";
-  const std::string missing = ::testing::TempDir() + "tolmirampl_no_such_folder/run.log";
+  const std::string status = tolmir_test::AmplTempDir() + "tolmirampl_nofile.status";
+  const std::string missing = tolmir_test::AmplTempDir() + "tolmirampl_no_such_folder/run.log";
   std::remove(status.c_str());
   ProgramRun run = RunProgram({stub, "-AMPL", "statusfile=" + status, "logfile=" + missing});
   EXPECT_EQ(run.exitCode, 2);
@@ -479,7 +479,7 @@ class ProgramPyomo : public ::testing::TestWithParam<std::string> {};
 TEST_P(ProgramPyomo, SolvedEndToEnd) {
   if (GetParam() == "absent") GTEST_SKIP() << "no folder " << tolmir_test::PyomoDir();
   const std::string name = GetParam();
-  const std::string folder = ::testing::TempDir() + "tolmirampl_pyomo";
+  const std::string folder = tolmir_test::AmplTempDir() + "tolmirampl_pyomo";
   mkdir(folder.c_str(), 0755);
   const std::string stub = folder + "/" + name;
   std::remove((stub + ".nl").c_str());
@@ -514,7 +514,7 @@ INSTANTIATE_TEST_SUITE_P(SharedTestData, ProgramPyomo, ::testing::ValuesIn(tolmi
 // whose equilibrium Murphy, Sherali and Soyster give as (36.933, 41.818,
 // 43.707, 42.659, 39.179).
 TEST(ProgramExample, CournotOligopolyReachesTheKnownEquilibrium) {
-  const std::string folder = ::testing::TempDir() + "tolmirampl_example";
+  const std::string folder = tolmir_test::AmplTempDir() + "tolmirampl_example";
   mkdir(folder.c_str(), 0755);
   const std::string stub = folder + "/cournot";
   for (const char *suffix : {".nl", ".col", ".row", ".sol"}) std::remove((stub + suffix).c_str());
