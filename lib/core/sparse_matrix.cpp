@@ -53,17 +53,51 @@ void CloneEmpty(SparseMatrix *dst, int rows, int cols, int addDiagonal) {
   }
 }
 
-// Columns j <= min(rows, cols) of m without an entry in row j.
-int MissingDiagonals(const SparseMatrix *m) {
-  const int d = MinInt(m->rows, m->cols);
-  int missing = 0;
-  for (int j = 0; j < d; ++j) {
-    const int start = m->col->data[j] - 1;
-    int found = 0;
-    for (int p = start; p < start + m->len->data[j] && !found; ++p) found = m->row->data[p] == j + 1;
-    if (!found) ++missing;
+
+// The number of entries that CloneFull or ClonePartial writes for these
+// arguments (r and c are the result's row and column counts); it follows
+// their rules for the added diagonal exactly.
+int CloneEntryCount(const SparseMatrix *src, const IDenseVector *rowMap,
+                    const IDenseVector *colMap, int r, int c, int addDiagonal) {
+  if (r == 0 || c == 0 || src->nonzeros == 0) {
+    return addDiagonal && MinInt(r, c) > 0 ? MinInt(r, c) : 0;
   }
-  return missing;
+  const int *scol = src->col->data;
+  const int *slen = src->len->data;
+  const int *srow = src->row->data;
+  if (rowMap == NULL && colMap == NULL) {
+    const int adding = addDiagonal && !(src->flags & SPARSEMATRIX_DIAGONAL);
+    if (!adding && (src->flags & SPARSEMATRIX_COMPACT)) return src->nonzeros;
+    const int d = adding ? MinInt(src->rows, src->cols) : 0;
+    int count = 0;
+    for (int j = 0; j < src->cols; ++j) {
+      count += slen[j];
+      if (j < d) {
+        int found = 0;
+        for (int t = 0; t < slen[j] && !found; ++t) found = srow[scol[j] - 1 + t] == j + 1;
+        if (!found) ++count;
+      }
+    }
+    return count;
+  }
+  const int *rmap = rowMap ? rowMap->data : NULL;
+  const int *cmap = colMap ? colMap->data : NULL;
+  const int diagonalLimit = cmap ? r : MinInt(r, src->cols);
+  int count = 0;
+  for (int j = 0; j < src->cols; ++j) {
+    const int k = cmap ? cmap[j] : j + 1;
+    if (k < 1) continue;
+    int hasDiagonal = 0;
+    for (int t = 0; t < slen[j]; ++t) {
+      const int row = rmap ? rmap[srow[scol[j] - 1 + t] - 1] : srow[scol[j] - 1 + t];
+      if (row >= 1) {
+        ++count;
+        hasDiagonal |= (row == k);
+      }
+    }
+    if (addDiagonal && !hasDiagonal && k <= diagonalLimit) ++count;
+  }
+  return count;
 }
 
 void CloneFull(SparseMatrix *dst, const SparseMatrix *src, int addDiagonal) {
@@ -289,22 +323,12 @@ void SparseMatrix_Size(SparseMatrix *m, int maxRows, int maxCols, int maxNonzero
 void SparseMatrix_Clone(SparseMatrix *dst, const SparseMatrix *src, const IDenseVector *rowMap,
                         const IDenseVector *colMap, int addDiagonal) {
   if (dst != src) {
-    // Grow the destination to the result first: its columns, the source's
-    // stored entries and one added diagonal entry per column at most.
+    // Grow the destination to exactly what the copy writes, so that a
+    // destination already large enough keeps its arrays (callers may hold
+    // them, as the problem records do while a callback fills them).
     const int r = rowMap ? IDenseVector_CountGreater(rowMap, 0) : src->rows;
     const int c = colMap ? IDenseVector_CountGreater(colMap, 0) : src->cols;
-    int entries = 0;
-    for (int j = 0; j < src->cols; ++j) entries += src->len->data[j];
-    if (entries < src->nonzeros) entries = src->nonzeros;
-    if (addDiagonal && rowMap == NULL && colMap == NULL) {
-      // Exactly the diagonal entries the clone adds, so that a destination
-      // already large enough is not reallocated (callers may hold its
-      // arrays, as the problem records do while a callback fills them).
-      if (!(src->flags & SPARSEMATRIX_DIAGONAL)) entries += MissingDiagonals(src);
-    } else if (addDiagonal) {
-      entries += MinInt(r, c) > 0 ? MinInt(r, c) : 0;
-    }
-    SparseMatrix_Size(dst, r, c, entries);
+    SparseMatrix_Size(dst, r, c, CloneEntryCount(src, rowMap, colMap, r, c, addDiagonal));
   }
   if (rowMap == NULL && colMap == NULL) {
     CloneFull(dst, src, addDiagonal);

@@ -330,6 +330,49 @@ TEST(SparseMatrix, PartialClone) {
   }
 }
 
+TEST(SparseMatrix, CloneIntoAnExactlyLargeEnoughDestinationKeepsItsArrays) {
+  // Callers hold pointers into a destination they sized themselves (the CNS
+  // adapter into the MCP's Jacobian): a clone that fits must not reallocate.
+  struct Case {
+    const char *name;
+    int rows;
+    Columns columns;
+    bool compact;
+    std::vector<int> rowMap, colMap;  // empty: no map
+    int addDiagonal;
+  };
+  const Columns gaps = {{{2, 1}}, {{1, 2}, {3, 3}}, {}};
+  const Case cases[] = {
+      {"full, no diagonal", 3, gaps, false, {}, {}, 0},
+      {"full, diagonal added where missing", 3, gaps, false, {}, {}, 1},
+      {"full compact copy", 3, gaps, true, {}, {}, 0},
+      {"partial with both maps and diagonal", 3, gaps, false, {2, 0, 1}, {1, 2, 0}, 1},
+      {"partial, row map only", 3, gaps, false, {1, 2, 0}, {}, 1},
+      {"empty source with diagonal", 3, {{}, {}, {}}, true, {}, {}, 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    SparseMatrix *src = Build(c.rows, c.columns, c.compact ? SPARSEMATRIX_COMPACT : 0, !c.compact);
+    IDenseVector *rowMap = c.rowMap.empty() ? nullptr : MakeIntVector(c.rowMap);
+    IDenseVector *colMap = c.colMap.empty() ? nullptr : MakeIntVector(c.colMap);
+    SparseMatrix *big = SparseMatrix_Create(8, 8, 64);
+    SparseMatrix_Clone(big, src, rowMap, colMap, c.addDiagonal);
+    SparseMatrix *dst = SparseMatrix_Create(big->rows, big->cols, big->nonzeros);
+    const int *col = dst->col->data, *row = dst->row->data;
+    const double *val = dst->data->data;
+    SparseMatrix_Clone(dst, src, rowMap, colMap, c.addDiagonal);
+    EXPECT_EQ(dst->col->data, col);
+    EXPECT_EQ(dst->row->data, row);
+    EXPECT_EQ(dst->data->data, val);
+    EXPECT_EQ(Read(dst), Read(big));
+    SparseMatrix_Destroy(src);
+    SparseMatrix_Destroy(big);
+    SparseMatrix_Destroy(dst);
+    IDenseVector_Destroy(rowMap);
+    IDenseVector_Destroy(colMap);
+  }
+}
+
 TEST(SparseMatrix, PartialCloneNeverAddsARowBeyondTheResult) {
   // Three kept columns but one kept row: only column 1 can hold a diagonal
   // entry; the other kept columns stay as they are.
