@@ -132,7 +132,9 @@ int main() {
       "regard to case by the typed calls and `Options_Set`; each `_`-separated word may be "
       "shortened to its first three characters (`cum_ite_lim 5000`). Option values are "
       "process-wide: they keep their values after a solve (the solve itself changes a few, such "
-      "as `proximal_perturbation`) until they are set again or `Options_Default` is called.\n\n");
+      "as `proximal_perturbation`) until they are set again or `Options_Default` is called. "
+      "A real option never takes NaN: such a line, or `Options_SetDouble` with NaN, is refused "
+      "as an invalid value.\n\n");
   std::printf("| option | group | type | default | values | listed | description |\n");
   std::printf("| --- | --- | --- | --- | --- | --- | --- |\n");
   for (int i = 0; i < GENERAL_OPTION_COUNT; ++i) PrintRow("general", nullptr, GeneralOptions[i]);
