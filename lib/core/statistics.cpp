@@ -17,24 +17,38 @@ enum { NAME_BUFFER = 256 };
 
 const double kZero = 1e-6;  // zero norm, zero F and at-bound threshold
 
-// Name of working variable / constraint i; empty for index 0 (nothing to
-// name, e.g. the worst index of an empty problem).
+// Name of variable / constraint i of the report's problem; empty for index
+// 0 (nothing to name, e.g. the worst index of an empty problem).
 struct Name {
   char text[NAME_BUFFER];
 };
 
-Name VariableName(MCP *mcp, int i) {
+Name VariableName(const Report_View *view, int i) {
   Name name;
   name.text[0] = '\0';
-  if (i >= 1) MCP_GetVariableName(mcp, i, name.text, NAME_BUFFER);
+  if (i >= 1) view->variableName(view->record, i, name.text, NAME_BUFFER);
   return name;
 }
 
-Name ConstraintName(MCP *mcp, int i) {
+Name ConstraintName(const Report_View *view, int i) {
   Name name;
   name.text[0] = '\0';
-  if (i >= 1) MCP_GetConstraintName(mcp, i, name.text, NAME_BUFFER);
+  if (i >= 1) view->constraintName(view->record, i, name.text, NAME_BUFFER);
   return name;
+}
+
+void McpVariableName(void *record, int i, char *buf, int len) {
+  MCP_GetVariableName((MCP *)record, i, buf, len);
+}
+void McpConstraintName(void *record, int i, char *buf, int len) {
+  MCP_GetConstraintName((MCP *)record, i, buf, len);
+}
+
+// The report's view of an MCP: its working names and bounds.
+Report_View McpView(MCP *mcp) {
+  Report_View view = {mcp, McpVariableName, McpConstraintName, MCP_GetLowerBounds(mcp),
+                      MCP_GetUpperBounds(mcp)};
+  return view;
 }
 
 // Section mode of a report section governed by a boolean option: the
@@ -52,6 +66,7 @@ DenseVector *ScratchVector(int n) {
 
 // The four residual measures and the Fischer-Burmeister merit gradient.
 void ResidualMeasures(MCP *mcp, const DenseVector *x, const Evaluation *e, int mode) {
+  const Report_View view = McpView(mcp);
   const DenseVector *l = MCP_GetLowerBounds(mcp);
   const DenseVector *u = MCP_GetUpperBounds(mcp);
   static const struct {
@@ -67,7 +82,7 @@ void ResidualMeasures(MCP *mcp, const DenseVector *x, const Evaluation *e, int m
     double value = 0.0;
     int index = 0;
     MCP_Residual_FFunction(mcp, m.code, RESIDUAL_NORM_INFINITY, l, u, x, e, &value, &index);
-    Output_Printf(mode, m.format, value, ConstraintName(mcp, index).text);
+    Output_Printf(mode, m.format, value, ConstraintName(&view, index).text);
   }
   DenseVector *g = ScratchVector(DenseVector_GetSize(x));
   double merit = 0.0;
@@ -76,7 +91,7 @@ void ResidualMeasures(MCP *mcp, const DenseVector *x, const Evaluation *e, int m
   int index = 0;
   DenseVector_InfNorm(&value, &index, g);
   Output_Printf(mode, "Inf-Norm of Grad Fischer Fcn. . % 5.4e eqn: (%.29s)\n", value,
-                ConstraintName(mcp, index).text);
+                ConstraintName(&view, index).text);
   Output_Printf(mode, "Two-Norm of Grad Fischer Fcn. . % 5.4e\n", DenseVector_TwoNorm(g));
 }
 
@@ -89,50 +104,46 @@ int ZeroLineMode(int k, int mode) {
   return 0;
 }
 
-// Row and column norm extremes of J.
-void NormStatistics(MCP *mcp, const DenseVector *x, const Evaluation *e, int mode) {
-  const SparseMatrix *J = Evaluation_GetJ(e);
-  int n = DenseVector_GetSize(x);
-  DenseVector *work = ScratchVector(n > SparseMatrix_GetRows(J) ? n : SparseMatrix_GetRows(J));
+}  // namespace
+
+extern "C" void Report_NormStatisticsOf(const Report_View *view, const SparseMatrix *J,
+                                        int mode) {
+  const int n = SparseMatrix_GetRows(J) > SparseMatrix_GetCols(J) ? SparseMatrix_GetRows(J)
+                                                                  : SparseMatrix_GetCols(J);
+  DenseVector *work = ScratchVector(n);
   double value = 0.0;
   int index = 0;
   SparseMatrix_MaxRowSumAbs(&value, &index, work, J);
   Output_Printf(mode, "Maximum Row Norm. . . . . . . . % 5.4e eqn: (%.29s)\n", value,
-                ConstraintName(mcp, index).text);
+                ConstraintName(view, index).text);
   DenseVector_MinAbs(&value, &index, work);
   Output_Printf(mode, "Minimum Row Norm. . . . . . . . % 5.4e eqn: (%.29s)\n", value,
-                ConstraintName(mcp, index).text);
+                ConstraintName(view, index).text);
   SparseMatrix_MaxColSumAbs(&value, &index, work, J);
   Output_Printf(mode, "Maximum Column Norm . . . . . . % 5.4e var: (%.29s)\n", value,
-                VariableName(mcp, index).text);
+                VariableName(view, index).text);
   DenseVector_MinAbs(&value, &index, work);
   Output_Printf(mode, "Minimum Column Norm . . . . . . % 5.4e var: (%.29s)\n", value,
-                VariableName(mcp, index).text);
+                VariableName(view, index).text);
 }
 
-// One line per variable: point, F and bounds.
-void PointLines(MCP *mcp, const DenseVector *x, const Evaluation *e, int mode) {
-  const DenseVector *l = MCP_GetLowerBounds(mcp);
-  const DenseVector *u = MCP_GetUpperBounds(mcp);
-  const DenseVector *F = Evaluation_GetF(e);
+extern "C" void Report_PointLinesOf(const Report_View *view, const DenseVector *x,
+                                    const DenseVector *F, int mode) {
   for (int i = 1; i <= DenseVector_GetSize(x); ++i) {
     Output_Printf(mode, "z[%4d]=% .3e f[%4d]=% .3e l[%4d]=% .3e u[%4d]=% .3e\n", i,
                   DenseVector_Value(x, i), i, DenseVector_Value(F, i), i,
-                  DenseVector_Value(l, i), i, DenseVector_Value(u, i));
+                  DenseVector_Value(view->l, i), i, DenseVector_Value(view->u, i));
   }
 }
 
-// Degenerate components: F zero within 1e-6 with x at a bound within 1e-6.
-void DegeneracyLines(MCP *mcp, const DenseVector *x, const Evaluation *e, int mode) {
-  const DenseVector *l = MCP_GetLowerBounds(mcp);
-  const DenseVector *u = MCP_GetUpperBounds(mcp);
-  const DenseVector *F = Evaluation_GetF(e);
+extern "C" void Report_DegeneracyOf(const Report_View *view, const DenseVector *x,
+                                    const DenseVector *F, int mode) {
   int count = 0;
   for (int i = 1; i <= DenseVector_GetSize(x); ++i) {
     double f = fabs(DenseVector_Value(F, i));
     if (!(f < kZero)) continue;
-    double xi = DenseVector_Value(x, i), li = DenseVector_Value(l, i);
-    double ui = DenseVector_Value(u, i);
+    double xi = DenseVector_Value(x, i), li = DenseVector_Value(view->l, i);
+    double ui = DenseVector_Value(view->u, i);
     double gap;
     if (xi < li + kZero) {
       gap = xi - li > 0.0 ? xi - li : 0.0;
@@ -144,13 +155,11 @@ void DegeneracyLines(MCP *mcp, const DenseVector *x, const Evaluation *e, int mo
     Output_Printf(mode,
                   "Degenerate. . . . . . . . . . . % 5.4e eqn: (%.29s)\n"
                   "                                            var: (%.29s)\n",
-                  f > gap ? f : gap, ConstraintName(mcp, i).text, VariableName(mcp, i).text);
+                  f > gap ? f : gap, ConstraintName(view, i).text, VariableName(view, i).text);
     ++count;
   }
   Output_Printf(mode, "Total Degenerates . . . . . . . % d\n", count);
 }
-
-}  // namespace
 
 extern "C" void Report_ExitMessage(TerminationCode code, int mode) {
   const char *text;
@@ -184,6 +193,12 @@ extern "C" void Report_ExitMessage(TerminationCode code, int mode) {
 
 extern "C" void Report_ZeroRowsColumns(MCP *mcp, const DenseVector *x, const Evaluation *e,
                                        int mode) {
+  const Report_View view = McpView(mcp);
+  Report_ZeroRowsColumnsOf(&view, x, e, mode);
+}
+
+extern "C" void Report_ZeroRowsColumnsOf(const Report_View *view, const DenseVector *x,
+                                         const Evaluation *e, int mode) {
   const SparseMatrix *J = Evaluation_GetJ(e);
   const int n = DenseVector_GetSize(x);
   int zeroColumns = 0, zeroRows = 0;
@@ -196,7 +211,7 @@ extern "C" void Report_ZeroRowsColumns(MCP *mcp, const DenseVector *x, const Eva
       int lineMode = ZeroLineMode(++zeroColumns, mode);
       if (lineMode != 0) {
         Output_Printf(lineMode, "Zero column of order. . . . . . % 5.4e var: (%.29s)\n", norm,
-                      VariableName(mcp, j).text);
+                      VariableName(view, j).text);
       }
     }
     SparseMatrix_RowSumAbs(work, J);
@@ -206,7 +221,7 @@ extern "C" void Report_ZeroRowsColumns(MCP *mcp, const DenseVector *x, const Eva
       int lineMode = ZeroLineMode(++zeroRows, mode);
       if (lineMode != 0) {
         Output_Printf(lineMode, "Zero row of order . . . . . . . % 5.4e eqn: (%.29s)\n", norm,
-                      ConstraintName(mcp, i).text);
+                      ConstraintName(view, i).text);
       }
     }
   }
@@ -217,10 +232,10 @@ extern "C" void Report_ZeroRowsColumns(MCP *mcp, const DenseVector *x, const Eva
   int index = 0;
   DenseVector_InfNorm(&value, &index, x);
   Output_Printf(mode, "Maximum of X. . . . . . . . . . % 5.4e var: (%.29s)\n", value,
-                VariableName(mcp, index).text);
+                VariableName(view, index).text);
   DenseVector_InfNorm(&value, &index, Evaluation_GetF(e));
   Output_Printf(mode, "Maximum of F. . . . . . . . . . % 5.4e eqn: (%.29s)\n", value,
-                ConstraintName(mcp, index).text);
+                ConstraintName(view, index).text);
   double maxAbs = 0.0, mean = 0.0, deviation = 0.0;
   int row = 0, col = 0;
   SparseMatrix_EntryStatistics(J, &maxAbs, &row, &col, &mean, &deviation);
@@ -228,15 +243,16 @@ extern "C" void Report_ZeroRowsColumns(MCP *mcp, const DenseVector *x, const Eva
   Output_Printf(mode,
                 "Maximum of Grad F . . . . . . . % 5.4e eqn: (%.29s)\n"
                 "                                            var: (%.29s)\n",
-                maxAbs, ConstraintName(mcp, row).text, VariableName(mcp, col).text);
+                maxAbs, ConstraintName(view, row).text, VariableName(view, col).text);
 }
 
 extern "C" void Report_InitialStatistics(MCP *mcp, const DenseVector *x, const Evaluation *e,
                                          int mode, int *modesUsed) {
+  const Report_View view = McpView(mcp);
   *modesUsed = 0;
   if (GeneralOptions[OPT_OUTPUT_INITIAL_POINT].boolValue && (mode & 3) != 0) {
     Output_Printf(mode & 3, "\nINITIAL POINT:\n");
-    PointLines(mcp, x, e, mode & 3);
+    Report_PointLinesOf(&view, x, Evaluation_GetF(e), mode & 3);
   }
   int m = SectionMode(OPT_OUTPUT_INITIAL_STATISTICS, mode);
   if (m != 0) {
@@ -247,19 +263,20 @@ extern "C" void Report_InitialStatistics(MCP *mcp, const DenseVector *x, const E
   m = SectionMode(OPT_OUTPUT_INITIAL_POINT_STATISTICS, mode);
   if (m != 0) {
     Output_Printf(m, "\nINITIAL POINT STATISTICS\n");
-    Report_ZeroRowsColumns(mcp, x, e, m);
+    Report_ZeroRowsColumnsOf(&view, x, e, m);
     *modesUsed |= m;
   }
   m = SectionMode(OPT_OUTPUT_INITIAL_SCALING_STATISTICS, mode);
   if (m != 0) {
     Output_Printf(m, "\nINITIAL JACOBIAN NORM STATISTICS\n");
-    NormStatistics(mcp, x, e, m);
+    Report_NormStatisticsOf(&view, Evaluation_GetJ(e), m);
     *modesUsed |= m;
   }
 }
 
 extern "C" void Report_FinalStatistics(MCP *mcp, const DenseVector *x, const Evaluation *e,
                                        TerminationCode code, int mode, int *modesUsed) {
+  const Report_View view = McpView(mcp);
   *modesUsed = 0;
   int m = SectionMode(OPT_OUTPUT_FINAL_STATISTICS, mode);
   if (m != 0) {
@@ -270,26 +287,26 @@ extern "C" void Report_FinalStatistics(MCP *mcp, const DenseVector *x, const Eva
   m = SectionMode(OPT_OUTPUT_FINAL_POINT_STATISTICS, mode);
   if (m != 0) {
     Output_Printf(m, "\nFINAL POINT STATISTICS\n");
-    Report_ZeroRowsColumns(mcp, x, e, m);
+    Report_ZeroRowsColumnsOf(&view, x, e, m);
     *modesUsed |= m;
   }
   m = SectionMode(OPT_OUTPUT_FINAL_SCALING_STATISTICS, mode);
   if (m != 0) {
     Output_Printf(m, "\nFINAL JACOBIAN NORM STATISTICS\n");
-    NormStatistics(mcp, x, e, m);
+    Report_NormStatisticsOf(&view, Evaluation_GetJ(e), m);
     *modesUsed |= m;
   }
   m = SectionMode(OPT_OUTPUT_FINAL_DEGENERACY_STATISTICS, mode);
   if (m != 0) {
     Output_Printf(m, "\nFINAL DEGENERACY STATISTICS\n");
-    DegeneracyLines(mcp, x, e, m);
+    Report_DegeneracyOf(&view, x, Evaluation_GetF(e), m);
     *modesUsed |= m;
   }
   if ((mode & 3) != 0) {
     Report_ExitMessage(code, mode & 3);
     if (GeneralOptions[OPT_OUTPUT_FINAL_POINT].boolValue) {
       Output_Printf(mode & 3, "\nFINAL POINT:\n");
-      PointLines(mcp, x, e, mode & 3);
+      Report_PointLinesOf(&view, x, Evaluation_GetF(e), mode & 3);
     }
   }
 }

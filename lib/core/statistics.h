@@ -38,6 +38,34 @@ void Report_FinalStatistics(MCP *mcp, const DenseVector *x, const Evaluation *e,
    columns and rows of J, their totals, the largest |x_i|, |F_i| and |J_ij|. */
 void Report_ZeroRowsColumns(MCP *mcp, const DenseVector *x, const Evaluation *e, int mode);
 
+/* ---- Sections over any problem record ------------------------------------
+
+   The sections that need only names and bounds, for any problem record
+   (the MCP report above uses them with the MCP's working names and bounds;
+   the CNS report of the plug-ins' build with the CNS's). */
+typedef struct Report_View {
+  void *record;                                                /* the problem */
+  void (*variableName)(void *record, int i, char *buf, int len);   /* name of variable i */
+  void (*constraintName)(void *record, int i, char *buf, int len); /* name of row i */
+  const DenseVector *l;                                        /* bounds (1-based) */
+  const DenseVector *u;
+} Report_View;
+
+/* One "z[%4d]=% .3e f[%4d]=% .3e l[%4d]=% .3e u[%4d]=% .3e\n" line per
+   entry of x. */
+void Report_PointLinesOf(const Report_View *view, const DenseVector *x, const DenseVector *F,
+                         int mode);
+/* Body of a POINT STATISTICS section (see Report_ZeroRowsColumns). */
+void Report_ZeroRowsColumnsOf(const Report_View *view, const DenseVector *x, const Evaluation *e,
+                              int mode);
+/* Largest and smallest nonzero row and column 1-norms of J with their
+   names. */
+void Report_NormStatisticsOf(const Report_View *view, const SparseMatrix *J, int mode);
+/* The degenerate components (|F_i| < 1e-6 with x_i within 1e-6 of a bound)
+   and their total. */
+void Report_DegeneracyOf(const Report_View *view, const DenseVector *x, const DenseVector *F,
+                         int mode);
+
 TOLMIR_END_C
 
 #endif

@@ -78,7 +78,18 @@ int Backtrack(MCP *mcp, Evaluation *e, int type, ResidualFunction merit, const D
               double f0, const DenseVector *g, const DenseVector *v, DenseVector *out,
               double *fNew, double *t, int *trials, Search *record, int pointForm) {
   record->stepFunction = ChooseStep(type, merit, pointForm, record->stepFunction);
+  return Search_Backtrack(mcp, e, merit, Is_Differentiable(merit), 1, x, f0, g, v, out, fNew, t,
+                          trials, record);
+}
 
+}  // namespace
+
+// ---- The backtracking loop -------------------------------------------------
+
+extern "C" int Search_Backtrack(MCP *mcp, Evaluation *e, ResidualFunction merit, int armijo,
+                                int projectBase, const DenseVector *x, double f0,
+                                const DenseVector *g, const DenseVector *v, DenseVector *out,
+                                double *fNew, double *t, int *trials, const Search *record) {
   const int n = MCP_GetNumVariables(mcp);
   const DenseVector *l = MCP_GetLowerBounds(mcp);
   const DenseVector *u = MCP_GetUpperBounds(mcp);
@@ -89,29 +100,33 @@ int Backtrack(MCP *mcp, Evaluation *e, int type, ResidualFunction merit, const D
   const double minimum = Options_MinimumStep(record->minimumStep);
   const int frequency = Options_AtLeastOne(record->refineFrequency);
   const double sigma = record->sigma;
-  const int differentiable = Is_Differentiable(merit);
 
   DenseVector *e1 = nullptr;
-  DenseVector *px = nullptr;
-  if (differentiable) {
-    // P(x), the base of the descent measure g'(trial - P(x)).
+  const DenseVector *base = x;
+  if (armijo) {
+    // The base of the descent measure g'(trial - base): P(x) for the
+    // projected searches, x itself for the unprojected ones.
     e1 = Workspace_GetSearchVector1();
-    px = Workspace_GetSearchVector2();
-    const double *lv = DenseVector_Array(l);
-    const double *uv = DenseVector_Array(u);
-    const double *xv = DenseVector_Array(x);
-    DenseVector_SetSize(px, n);
-    double *pv = DenseVector_Array(px);
-    for (int i = 0; i < n; ++i) pv[i] = Project(xv[i], lv[i], uv[i]);
+    if (projectBase) {
+      DenseVector *px = Workspace_GetSearchVector2();
+      const double *lv = DenseVector_Array(l);
+      const double *uv = DenseVector_Array(u);
+      const double *xv = DenseVector_Array(x);
+      DenseVector_SetSize(px, n);
+      double *pv = DenseVector_Array(px);
+      for (int i = 0; i < n; ++i) pv[i] = Project(xv[i], lv[i], uv[i]);
+      base = px;
+    }
   }
 
   while (*t >= minimum && *trials < INT_MAX) {
     record->stepFunction(mcp, x, v, out, t);
     *trials += 1;
     if (MCP_EvaluateFunction(mcp, out, e)) {
-      if (differentiable) {
+      if (armijo) {
         MCP_Merit_Function(mcp, merit, l, u, out, e, fNew);
-        DenseVector_Sub(e1, out, px);
+        DenseVector_Sub(e1, out, base);
+        DenseVector_SetSize(e1, n);
         double h = DenseVector_Dot(e1, g);
         if (h > 0.0) h = -(*t) * f0;
         if (f0 + sigma * h > *fNew) return 1;
@@ -134,8 +149,6 @@ int Backtrack(MCP *mcp, Evaluation *e, int type, ResidualFunction merit, const D
   }
   return 0;
 }
-
-}  // namespace
 
 // ---- Trajectories ----------------------------------------------------------
 

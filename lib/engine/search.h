@@ -130,6 +130,17 @@ int Search_Point(MCP *mcp, Evaluation *e, int type, ResidualFunction merit,
                  const DenseVector *x, double f0, const DenseVector *g, const DenseVector *y,
                  DenseVector *out, double *fNew, double *t, int *trials, Search *record);
 
+/* The backtracking loop of every search, with record's step function
+   already chosen: trials out := step(x, v, t), t shrunk by the rule above
+   after each rejected one.  With armijo the merit test g'(trial - base)
+   is used, base P(x) when projectBase is set and x itself otherwise;
+   without it the residual-decrease test.  Arguments and result as for
+   Search_Direction. */
+int Search_Backtrack(MCP *mcp, Evaluation *e, ResidualFunction merit, int armijo,
+                     int projectBase, const DenseVector *x, double f0, const DenseVector *g,
+                     const DenseVector *v, DenseVector *out, double *fNew, double *t,
+                     int *trials, const Search *record);
+
 TOLMIR_END_C
 
 #endif
