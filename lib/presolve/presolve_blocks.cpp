@@ -78,6 +78,13 @@ extern "C" int GetBlock(MCP *mcp, int level, int *one, int *two, int *thr, int *
       case 1:
         status = OneRow(mcp, level, one, wbd, b.v[0], b.l[0], b.u[0], b.M[0][0], b.a[0]);
         break;
+      case 2:
+        status = TwoRow(mcp, level, two, wbd, b.v[0], b.l[0], b.u[0], b.v[1], b.l[1], b.u[1],
+                        b.M[0][0], b.M[0][1], b.a[0], b.M[1][0], b.M[1][1], b.a[1]);
+        break;
+      case 3:
+        status = ThrRowCoherent(mcp, level, thr, wbd, &b);
+        break;
       default:  // larger blocks, or none: no change in this level
         break;
     }

@@ -53,7 +53,7 @@ extern "C" int OneRow(MCP *mcp, int level, int *count, int *wbd, int v, double l
                     varName, n);
     return TERMINATION_CONTINUE;
   } else if (colCount == 0) {
-    value = kept >= s[1] ? s[1] : (kept <= s[0] ? s[0] : kept);
+    value = Presolve_Project(kept, s[0], s[1]);
     name = "ZerRowCol";
   } else {
     return TERMINATION_CONTINUE;

@@ -255,3 +255,11 @@ extern "C" double Presolve_NearestSolution(const double values[], int count, dou
     if (fabs(values[k] - target) < fabs(choice - target)) choice = values[k];
   return choice;
 }
+
+extern "C" double Presolve_Project(double v, double p, double q) {
+  return v >= q ? q : (v <= p ? p : v);
+}
+
+extern "C" double Presolve_Pick(int count, const double values[3], double kept) {
+  return count > 0 ? values[0] : Presolve_Project(kept, values[0], values[1]);
+}

@@ -89,6 +89,14 @@ int ForceFixVariables(MCP *mcp, int level, int row, int k, double v, const char 
    near ones the first. */
 double Presolve_NearestSolution(const double values[], int count, double target);
 
+/* v projected onto [p, q]: v when p < v < q, q when v >= q, p when v <= p. */
+double Presolve_Project(double v, double p, double q);
+
+/* The pick from a solution set (the convention of SolveOne): its first
+   value when count > 0, kept projected onto [values[0], values[1]] when
+   count is -1 (kept: the kept value of the set's variable). */
+double Presolve_Pick(int count, const double values[3], double kept);
+
 TOLMIR_END_C
 
 #endif

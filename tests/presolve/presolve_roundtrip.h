@@ -13,6 +13,7 @@
 #define TOLMIR_TESTS_PRESOLVE_PRESOLVE_ROUNDTRIP_H
 
 #include <algorithm>
+#include <memory>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -20,6 +21,11 @@
 #include "core/evaluation.h"
 #include "core/mcp.h"
 #include "core/stack.h"
+#include "core/workspace.h"
+#include "presolve/presolve_fixture.h"
+#include "presolve/presolve_options.h"
+#include "presolve/presolve_row_utils.h"
+#include "presolve/presolve_state.h"
 #include "presolve/postsolve.h"
 #include "presolve/presolve.h"
 #include "support/capture_output.h"
@@ -155,6 +161,39 @@ class RoundTrip {
     }
     return w;
   }
+};
+
+// A fixture for tests that call a reduction of the row round directly: the
+// presolve runs without rounds, then the state is set up as a level of the
+// row round sets it (kept point, counts, check and block counts, an empty
+// row queue).  Output level 3.
+class PreparedRowState : public DefaultOptionsTest {
+ protected:
+  void SetUp() override {
+    DefaultOptionsTest::SetUp();
+    const PresolveRounds none = {nullptr, nullptr, nullptr};
+    Presolve_SetRounds(&none);
+    PresolveOptions[OPT_OUTPUT_PRESOLVE_LEVEL].intValue = 3;
+  }
+  void TearDown() override {
+    fx_.reset();
+    DefaultOptionsTest::TearDown();
+  }
+  MCP *Prepare(const lcp_oracle::BoxLcp &p, const std::vector<double> &start) {
+    fx_.reset(new lcp_oracle::LcpFixture(p));
+    fx_->start = start;
+    MCP *mcp = fx_->Create();
+    tolmir_test::CaptureOutput out;
+    if (MCP_Presolve(mcp) != TERMINATION_CONTINUE) return nullptr;
+    const int n = mcp->fullN;
+    DenseVector_Clone(mcp->presolveVector, mcp->X, nullptr);
+    Presolve_CountActive(mcp);
+    IDenseVector_Fill(Workspace_GetIntVector(PRESOLVE_SLOT_CHECK), n, 1);
+    IDenseVector_Clone(Workspace_GetIntVector(PRESOLVE_SLOT_BLOCK_COUNT), mcp->rowCount, nullptr);
+    Presolve_RowQueueReset(mcp);
+    return mcp;
+  }
+  std::unique_ptr<lcp_oracle::LcpFixture> fx_;
 };
 
 }  // namespace presolve_test

@@ -157,34 +157,7 @@ TEST_F(RowRoundTest, TriangularProblemsAreRemovedEntirely) {
 }
 
 // OneRow on a prepared state: the round's slots set up as a level sets them.
-class OneRowTest : public presolve_test::DefaultOptionsTest {
- protected:
-  void SetUp() override {
-    DefaultOptionsTest::SetUp();
-    presolve_test::OnlyRounds(nullptr, nullptr);
-    PresolveOptions[OPT_OUTPUT_PRESOLVE_LEVEL].intValue = 3;
-  }
-  void TearDown() override {
-    fx_.reset();
-    DefaultOptionsTest::TearDown();
-  }
-  // Presolves without rounds, then prepares the row round's state.
-  MCP *Prepare(const BoxLcp &p, const std::vector<double> &start) {
-    fx_.reset(new lcp_oracle::LcpFixture(p));
-    fx_->start = start;
-    MCP *mcp = fx_->Create();
-    tolmir_test::CaptureOutput out;
-    EXPECT_EQ(MCP_Presolve(mcp), TERMINATION_CONTINUE);
-    const int n = mcp->fullN;
-    DenseVector_Clone(mcp->presolveVector, mcp->X, nullptr);
-    Presolve_CountActive(mcp);
-    IDenseVector_Fill(Workspace_GetIntVector(PRESOLVE_SLOT_CHECK), n, 1);
-    IDenseVector_Clone(Workspace_GetIntVector(PRESOLVE_SLOT_BLOCK_COUNT), mcp->rowCount, nullptr);
-    Presolve_RowQueueReset(mcp);
-    return mcp;
-  }
-  std::unique_ptr<lcp_oracle::LcpFixture> fx_;
-};
+class OneRowTest : public presolve_test::PreparedRowState {};
 
 TEST_F(OneRowTest, UniqueSeveralAndNoSolution) {
   // Variable 1 alone in row 1 (M11 x1 + q1), variable 2 in rows 1 or 2.
@@ -206,6 +179,7 @@ TEST_F(OneRowTest, UniqueSeveralAndNoSolution) {
     SCOPED_TRACE(c.name);
     BoxLcp p(2, {c.m11, 0, c.m21, 3}, {c.q1, -1}, {c.l1, 0}, {c.u1, 5});
     MCP *mcp = Prepare(p, {c.start, 0});
+    ASSERT_NE(mcp, nullptr);
     tolmir_test::CaptureOutput out;
     PresolveBlock b;
     ASSERT_EQ(Presolve_GatherBlock(mcp, 1, &b), 1);
@@ -237,8 +211,8 @@ namespace {
 
 // A random problem of the property test: n = 4..8, bounds of five kinds
 // (free, [0, inf), (-inf, 0], [0, 1], fixed), a diagonally dominant M with
-// injected empty columns, duplicate columns and triangular structure, and q
-// built from a chosen solution.
+// injected empty columns, duplicate columns, triangular structure and closed
+// blocks of two or three rows, and q built from a chosen solution.
 BoxLcp RandomProblem(unsigned seed) {
   std::mt19937 rng(seed);
   std::uniform_real_distribution<double> U(-1, 1);
@@ -307,6 +281,13 @@ BoxLcp RandomProblem(unsigned seed) {
     if (b >= 0 && c >= 0)
       for (int r = 0; r < n; r++) p.M[r * n + c] = ratio * p.M[r * n + b];
   }
+  // A closed block of two or three rows: their entries lie in their own
+  // columns only, and the block is dense.
+  if (seed % 5 == 3 || seed % 5 == 4) {
+    const int size = seed % 5 == 3 ? 2 : 3;
+    for (int i = 0; i < size; i++)
+      for (int j = 0; j < n; j++) p.M[i * n + j] = j < size ? (i == j ? p.M[i * n + j] : U(rng)) : 0.0;
+  }
   p.q.assign(n, 0.0);
   for (int i = 0; i < n; i++) {
     double mx = 0.0;
@@ -320,7 +301,7 @@ class PropertyTest : public presolve_test::DefaultOptionsTest {};
 
 TEST_F(PropertyTest, PresolvedSolutionsLiftToSolutions) {
   PresolveOptions[OPT_OUTPUT_PRESOLVE_LEVEL].intValue = 3;
-  for (unsigned seed = 1; seed <= 150; seed++) {
+  for (unsigned seed = 1; seed <= 300; seed++) {
     SCOPED_TRACE(seed);
     const BoxLcp p = RandomProblem(seed);
     RoundTrip trip(p);
