@@ -102,4 +102,5 @@ void AmplReader_Free(void) {
   ASL_free(&asl);
   cur_ASL = nullptr;
   Conversion_Reset();
+  Conversion_Forget();
 }

@@ -21,6 +21,10 @@ namespace {
 // Jacobian calls so far: the structure is written on the first one only.
 int jcalls = 0;
 
+// The ASL record last classified: the classification rewrites its column
+// starts and element positions, so it runs once per record.
+const ASL *classified = nullptr;
+
 bool IsLowerFinite(double lo) { return lo > negInfinity; }
 bool IsUpperFinite(double up) { return up < Infinity; }
 
@@ -392,6 +396,8 @@ void Conversion_Reset(void) {
   jcalls = 0;
 }
 
+void Conversion_Forget(void) { classified = nullptr; }
+
 void Conversion_SetFill(int rows, int columns) {
   Conversion_Reset();
   FI.nrowfill = columns > rows ? columns - rows : 0;
@@ -400,6 +406,12 @@ void Conversion_SetFill(int rows, int columns) {
 
 void Conversion_Classify(void) {
   ASL *asl = cur_ASL;
+  if (asl == classified) {
+    fprintf(Stderr, "Conversion_Classify: the problem is classified already.\n");
+    fflush(Stderr);
+    exit(1);
+  }
+  classified = asl;
   int equations = 0, ranges = 0, conditions = 0;
   CheckProblem(&equations, &ranges, &conditions);
   const int nv = n_var, nc = n_con;

@@ -112,5 +112,9 @@ const Presolve_Interface *Conversion_PresolveInterface(void);
 /* Forgets the classification and the Jacobian-call count (the lists live
    in ASL's memory and go with it). */
 void Conversion_Reset(void);
+/* Forgets which ASL record was classified (its record is being freed; a
+   new one may get the same address).  A second Conversion_Classify of one
+   record ends the process with a message and exit code 1. */
+void Conversion_Forget(void);
 
 #endif

@@ -209,6 +209,9 @@ struct Variant {
   int sideineq;
 };
 
+// Test names and messages show the case by its name.
+void PrintTo(const Variant &v, std::ostream *os) { *os << v.c.name; }
+
 std::vector<Variant> Variants() {
   std::vector<Variant> variants;
   for (const ConversionCase &c : Cases()) {
@@ -460,6 +463,24 @@ TEST(ConversionNames, FromTheNameFilesAndCutToTheBuffer) {
   mcp->variable_name(nullptr, 3, buf, sizeof buf);
   EXPECT_STRNE(buf, "");
   tolmir_test::FreeProblem();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ConversionDeathTest, ClassifyingTwiceIsRefused) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  NlProblem p;
+  p.variables = {{0, 5, {}, "x0"}};
+  p.constraints = {{{{0, 1.0}}, "n0", 1, 1}};
+  const std::string stub = p.Write("twice");
+  EXPECT_EXIT(
+      {
+        tolmir_test::LoadProblem(stub);
+        Conversion_Classify();
+      },
+      ::testing::ExitedWithCode(1), "the problem is classified already");
 }
 
 }  // namespace

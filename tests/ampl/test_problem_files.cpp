@@ -187,6 +187,8 @@ struct Malformed {
   std::string message;  // regular expression for the standard error stream
 };
 
+void PrintTo(const Malformed &m, std::ostream *os) { *os << m.name; }
+
 std::vector<Malformed> MalformedFiles() {
   const std::string base = Base().Text();
   const std::string header2 = " 2 3 0 0 1 0\t";

@@ -130,6 +130,8 @@ struct ResultRow {
   int solveResult;
 };
 
+void PrintTo(const ResultRow &r, std::ostream *os) { *os << r.name; }
+
 class ProgramResults : public ::testing::TestWithParam<ResultRow> {};
 
 TEST_P(ProgramResults, EachReachableCodeGivesItsTextAndSolveResult) {
@@ -426,6 +428,8 @@ struct EndToEnd {
   std::string name;
   NlProblem problem;
 };
+
+void PrintTo(const EndToEnd &e, std::ostream *os) { *os << e.name; }
 
 class ProgramEndToEnd : public ::testing::TestWithParam<EndToEnd> {};
 
