@@ -323,12 +323,17 @@ double UMax(LUSOL_Method *lu) {
 // 1 when the update that just put basis column `position` into the factors
 // let U grow far beyond the basis entries, the entering column and U after
 // the factorization (Amax and Umax in parmlu(10), parmlu(12) are those of
-// the last factorization; the updates leave them alone).
+// the last factorization; the updates leave them alone).  U is scanned only
+// when the bound uBound (raised by what the update wrote) passes the limit:
+// below it no element of U can, so the decision is the scan's.
 int UpdateGrew(LUSOL_Method *lu, SparseMatrix *J, IDenseVector *basis, int position) {
+  lu->uBound = fmax(lu->uBound, Parmlu(lu, LUSOL_RP_UWRITTEN));
   const int column = IDenseVector_Array(basis)[position - 1];
   const double scale = fmax(Parmlu(lu, LUSOL_RP_AMAX), ColumnMax(J, column));
   const double limit = fmax(kGrowthLimit * scale, Parmlu(lu, LUSOL_RP_UMAX));
-  return UMax(lu) > limit;
+  if (!lu->growthScan && !(lu->uBound > limit)) return 0;
+  lu->uBound = UMax(lu);
+  return lu->uBound > limit;
 }
 
 }  // namespace
@@ -451,6 +456,11 @@ int LUSOL_FactorWith(LUSOL_Method *lu, SparseMatrix *J, IDenseVector *basis,
   // tightened bound too; the next factorization resets both from the options.
   if (tightened)
     Parmlu(lu, LUSOL_RP_LTOL2) = fmin(Parmlu(lu, LUSOL_RP_LTOL2), Parmlu(lu, LUSOL_RP_LTOL1));
+  // The growth check's bound starts from Umax of the factors (lu1fac with
+  // keepLU reports the largest magnitude in U in parmlu(12)); unusable
+  // factors leave it infinite.
+  lu->uBound = status == STATUS_OK || status == STATUS_SINGULAR ? Parmlu(lu, LUSOL_RP_UMAX)
+                                                                : HUGE_VAL;
   if (status == STATUS_SINGULAR) {
     int mode = BasisOptions[OPT_OUTPUT_FACTORIZATION_SINGULARITIES].boolValue ? 3 : 2;
     Output_Printf(mode, "Factorization: number of singularities %d(%d)\n",

@@ -54,6 +54,12 @@ typedef struct LUSOL_Method {
   int maxM, maxN, lena;
   int m, n, nelem;
   int updates;      /* kernel updates since the last factorization */
+  double uBound;    /* at least the largest magnitude in U: exact after each
+                       factorization and each scan of U, raised by what each
+                       update writes into U (parmlu(17))                     */
+  int growthScan;   /* nonzero: the growth check scans U after every update
+                       instead of scanning only when uBound passes the limit
+                       (the same decisions; kept as the reference)           */
 } LUSOL_Method;
 
 /* The kernel signature of lu1fac (the argument list is an external contract:

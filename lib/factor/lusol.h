@@ -125,6 +125,10 @@ enum {
   LUSOL_RP_AKMAX = 15, /* out largest magnitude in the active submatrix
                               (complete pivoting only)                     */
   LUSOL_RP_GROWTH = 16,/* out Umax/(Amax+1e-20) (TPP), Akmax/(..) (TCP)   */
+  LUSOL_RP_UWRITTEN = 17, /* out largest magnitude the last lu8rpc wrote
+                              into U (new and changed elements; moves do
+                              not count), raised by lu7add, lu7elm and
+                              lu7for; 0 when it wrote none                */
   LUSOL_RP_RESID = 20  /* out residual of the last solve with U or U'     */
 };
 
@@ -191,7 +195,8 @@ void lu6sol(int *mode, int *m, int *n, double *v, double *w, int *lena,
    w is not used (may be null).  locc must be all zero on entry and is all
    zero again on every exit other than 7.  Outputs: inform (-1, 0, 1, 2, 7,
    8), diag (the last diagonal examined, 0 if none), vnorm (sum of the
-   magnitudes of the new column within U).  Reads luparm(16, 23, 24, 25)
+   magnitudes of the new column within U), parmlu(17) (the largest
+   magnitude written into U, set on every exit).  Reads luparm(16, 23, 24, 25)
    and parmlu(2-6); on every exit writes luparm(10) = inform, luparm(15)
    += 1, luparm(16) = nrank, luparm(23) = lenL, luparm(24) = lenU,
    luparm(25) = lrow.  vnorm includes a pivot made below the old rank; a
@@ -288,7 +293,9 @@ void lu1ful(int *m, int *n, int *lena, int *lenD, int *lu1, int *mleft,
 void lu1DPP(double *d, int *lda, int *m, int *n, double *small, int *nsing,
             int *ipvt, int *iq);
 
-/* Update helpers (lusol_replace.cpp; lu7for in lusol_sweep.cpp). */
+/* Update helpers (lusol_replace.cpp; lu7for in lusol_sweep.cpp).  lu7add,
+   lu7elm and lu7for raise parmlu(17) to the largest magnitude they write
+   into U.                                                               */
 
 /* Deletes the elements of column jzap from rows ip(1..nrank) of U and
    returns kzap with iq(kzap) = jzap; lenU and lrow follow.              */

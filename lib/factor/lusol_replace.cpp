@@ -81,7 +81,7 @@ extern "C" void lu7add(int *m_, int *n_, int *jadd_, double *v_, int *lena_, int
   int lenU = *lenU_, lrow = *lrow_;
   int reals = 1;
   int klast = 0, inform = 0;
-  double vnorm = 0.0;
+  double vnorm = 0.0, written = 0.0;
 
   for (int k = 1; k <= nrank; k++) {
     const int i = ip(k);
@@ -115,12 +115,14 @@ extern "C" void lu7add(int *m_, int *n_, int *jadd_, double *v_, int *lena_, int
     }
     lr2++;
     a(lr2) = v(i);
+    written = fmax(written, fabs(v(i)));
     indr(lr2) = jadd;
     lenr(i) = leni + 1;
     lenU++;
     if (lr2 > lrow) lrow = lr2;
   }
 
+  parmlu(LUSOL_RP_UWRITTEN) = fmax(parmlu(LUSOL_RP_UWRITTEN), written);
   *inform_ = inform;
   *klast_ = klast;
   *vnorm_ = vnorm;
@@ -205,6 +207,7 @@ extern "C" void lu7elm(int *m_, int *n_, int *jelm_, double *v_, int *lena_, int
     locr(imax) = lrow;
     lenr(imax) = 1;
     a(lrow) = pivot;
+    parmlu(LUSOL_RP_UWRITTEN) = fmax(parmlu(LUSOL_RP_UWRITTEN), fabs(pivot));
     indr(lrow) = jelm;
     lenU++;
   }
@@ -315,6 +318,7 @@ extern "C" void lu8rpc(int *mode1_, int *mode2_, int *m_, int *n_, int *jrep_, d
   const int mode1 = *mode1_, mode2 = *mode2_, m = *m_, n = *n_, jrep = *jrep_;
   LusolInt luparm{luparm_}, ip{ip_}, iq{iq_}, lenr{lenr_}, locr{locr_}, indr{indr_};
   LusolReal parmlu{parmlu_}, a{a_};
+  parmlu(LUSOL_RP_UWRITTEN) = 0.0;  // raised by the helpers that write U
   const double Utol1 = parmlu(LUSOL_RP_UTOL1);
   const double Utol2 = parmlu(LUSOL_RP_UTOL2);
   int nrank = luparm(LUSOL_IP_NRANK);

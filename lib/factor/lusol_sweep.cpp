@@ -31,7 +31,7 @@ extern "C" void lu7for(int *m_, int *n_, int *kfirst_, int *klast_, int *lena_, 
   const double Uspace = parmlu(LUSOL_RP_USPACE);
   int lenL = *lenL_, lenU = *lenU_, lrow = *lrow_;
   int inform = 0;
-  double diag = 0.0;
+  double diag = 0.0, written = 0.0;
   int reals = 1;
 
   int kbegin = kfirst;
@@ -141,6 +141,7 @@ extern "C" void lu7for(int *m_, int *n_, int *kfirst_, int *klast_, int *lena_, 
             const int lw = locc(jv);
             if (lw > 0) {
               a(lw) += amult * a(lv);
+              written = fmax(written, fabs(a(lw)));
               if (fabs(a(lw)) <= small) deleteElement(lw, jv);
             } else {
               // Fill: append at the end of row iw, moving the row to the
@@ -161,6 +162,7 @@ extern "C" void lu7for(int *m_, int *n_, int *kfirst_, int *klast_, int *lena_, 
               }
               l2++;
               a(l2) = amult * a(lv);
+              written = fmax(written, fabs(a(l2)));
               indr(l2) = jv;
               locc(jv) = l2;
               lenw++;
@@ -213,6 +215,7 @@ extern "C" void lu7for(int *m_, int *n_, int *kfirst_, int *klast_, int *lena_, 
     lu1rec(m_, &reals, luparm_, &lrow, lena_, a_, indr_, lenr_, locr_);
   }
 
+  parmlu(LUSOL_RP_UWRITTEN) = fmax(parmlu(LUSOL_RP_UWRITTEN), written);
   *inform_ = inform;
   *diag_ = diag;
   *lenL_ = lenL;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <regex>
 #include <string>
@@ -734,6 +735,73 @@ TEST_F(LusolGrowth, UpdatesAfterATightenedFactorizationKeepTheTighterBound) {
   EXPECT_EQ(BasisOptions[OPT_FACTORIZATION_TOLERANCE].doubleValue, 0.1);
   EXPECT_EQ(BasisOptions[OPT_FACTORIZATION_UPDATE_TOLERANCE].doubleValue, 0.1);
   Basis_Destroy(handle);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace basis_test;
+
+// The growth check after updates scans U only when a bound on its largest
+// element (raised by what each update writes) passes the limit.  On the grid
+// bases, where the check does refactor, the decisions and every solve must
+// be those of the check that scans U after every update.
+struct GrowthRun {
+  std::vector<int> statuses;
+  std::vector<double> solutions;
+  int updated = 0, refactored = 0;
+};
+
+// The ring entering one column at a time (forward), or leaving again from a
+// factorization of the whole ring (backward); growthScan as given.
+GrowthRun RunRing(const GridLcp &lcp, bool forward, int growthScan) {
+  const std::vector<int> path = lcp.Path();
+  BasisList basis(lcp.BasisAfter(forward ? 0 : static_cast<int>(path.size()) - 1));
+  Basis *handle = Basis_Create(lcp.n, lcp.n, 8 * lcp.n);
+  GrowthRun run;
+  run.statuses.push_back(Basis_Factor(handle, lcp.J.get(), basis.get()));
+  static_cast<LUSOL_Method *>(handle->object)->growthScan = growthScan;
+  std::mt19937 rng(21);
+  for (size_t t = 0; t + 1 < path.size(); ++t) {
+    const int position = forward ? path[t + 1] : path[path.size() - 1 - t];
+    basis[position] = forward ? lcp.LaplacianColumn(path[t]) : lcp.UnitColumn(position);
+    Vector entering(lcp.J.dense(basis[position])), x(lcp.n);
+    Basis_Solve(handle, x.get(), entering.get());
+    const int status = Basis_Replace(handle, lcp.J.get(), basis.get(), position);
+    run.statuses.push_back(status);
+    run.updated += status == BASIS_UPDATED;
+    run.refactored += status == BASIS_REFACTORED;
+    Vector b(RandomVector(lcp.n, rng)), y(lcp.n);
+    Basis_Solve(handle, y.get(), b.get());
+    const std::vector<double> values = y.values();
+    run.solutions.insert(run.solutions.end(), values.begin(), values.end());
+  }
+  Basis_Destroy(handle);
+  return run;
+}
+
+class LusolGrowthBound : public LusolMethod {};
+
+TEST_F(LusolGrowthBound, SameDecisionsAndSolvesAsScanningUAfterEveryUpdate) {
+  struct Case {
+    int k;
+    bool forward;
+  };
+  const Case cases[] = {{50, true}, {50, false}, {30, true}, {30, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE("k " + std::to_string(c.k) + (c.forward ? " forward" : " backward"));
+    GridLcp lcp(c.k);
+    const GrowthRun scanned = RunRing(lcp, c.forward, 1);
+    const GrowthRun tracked = RunRing(lcp, c.forward, 0);
+    EXPECT_EQ(tracked.statuses, scanned.statuses);
+    ASSERT_EQ(tracked.solutions.size(), scanned.solutions.size());
+    EXPECT_EQ(0, std::memcmp(tracked.solutions.data(), scanned.solutions.data(),
+                             sizeof(double) * scanned.solutions.size()));
+    // Both decisions occur on these bases.
+    EXPECT_GT(scanned.updated, 0);
+    EXPECT_GT(scanned.refactored, 0);
+  }
 }
 
 }  // namespace

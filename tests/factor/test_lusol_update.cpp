@@ -53,8 +53,17 @@ std::vector<int> DominantRows(const Matrix &A) {
 
 class LusolRandomReplacements : public testing::TestWithParam<int> {};
 
+// The largest magnitude in the rows of U.
+double UMagnitude(const Factorization &F) {
+  double big = 0.0;
+  for (int i = 1; i <= F.m; i++)
+    for (int l = F.locr[i - 1]; l < F.locr[i - 1] + F.lenr[i - 1]; l++)
+      big = std::max(big, std::fabs(F.a[l - 1]));
+  return big;
+}
+
 // 300 random replacements on a sparse 100 by 100 matrix; after each one the
-// layout is checked and the solves with A and A' agree with those of a fresh
+// layout and the reported bound on U are checked and the solves with A and A' agree with those of a fresh
 // factorization.
 TEST_P(LusolRandomReplacements, AgreeWithFreshFactorizations) {
   const int pivotType = GetParam();
@@ -81,7 +90,12 @@ TEST_P(LusolRandomReplacements, AgreeWithFreshFactorizations) {
 
     const int ncpBefore = F.lu(LUSOL_IP_NCP);
     const int nupdat = F.lu(LUSOL_IP_NUPDAT);
+    const double umaxBefore = UMagnitude(F);
     const int inform = F.replace(j, col);
+    if (inform == 0) {
+      // Every element of U is an old one or one the update reported writing.
+      ASSERT_LE(UMagnitude(F), std::max(umaxBefore, F.pa(LUSOL_RP_UWRITTEN))) << update;
+    }
     EXPECT_EQ(F.lu(LUSOL_IP_NUPDAT), nupdat + 1);
     if (inform == LUSOL_INFORM_NOSTORAGE) {
       // The update ran out of room: refactor, as the LUSOL basis method does.
