@@ -111,7 +111,6 @@ static int IdentifyAndQueue(MCP *mcp) {
 }
 
 extern "C" int Presolve_SkewConstraints(MCP *mcp, int *group) {
-  const int n = mcp->fullN;
   for (;;) {
     if (IdentifyAndQueue(mcp) == 0) return TERMINATION_CONTINUE;
     const int report = Presolve_OutputLevel() >= 0;
@@ -135,6 +134,25 @@ extern "C" int Presolve_SkewConstraints(MCP *mcp, int *group) {
       if (report) Output_Printf(OUTPUT_LOG, "Forced: %5d Redundant: %5d\n", forced, redundant);
     }
 
+    if (PresolveOptions[OPT_PRESOLVE_IMPLIED].boolValue) {
+      int P, Mp, D, Md, U;
+      Misidentified_Check(mcp, &P, &Mp, &D, &Md, &U);
+      if (Mp + Md > 0) Output_Printf(OUTPUT_LOG, "Constraints misidentified: primal: %d dual: %d\n", Mp, Md);
+      if (U != 0) Misidentified_Constraints(mcp, &P, &D, &U);
+      if (P + D > 0) {
+        Interrupt_Check();
+        int fixed = 0, freedColumns = 0;
+        code = Skew_ImpliedPart(mcp, *group, &fixed, &forced, &redundant, &freedColumns, &changes);
+        if (code != TERMINATION_CONTINUE) return code;
+        if (fixed + forced + redundant + freedColumns > 0) {
+          changed = true;
+          if (report)
+            Output_Printf(OUTPUT_LOG, "Implied: Fixed: %5d Forced: %5d Redundant: %5d Freed: %5d\n", fixed, forced,
+                          redundant, freedColumns);
+        }
+      }
+    }
+
     Interrupt_Check();
     int duplicated = 0, freed = 0;
     code = Duplicate_Rows(mcp, *group, &duplicated, &freed);
@@ -146,12 +164,6 @@ extern "C" int Presolve_SkewConstraints(MCP *mcp, int *group) {
 
     if (!changed) return TERMINATION_CONTINUE;
     *group += 1;
-    DenseVector *F = Evaluation_GetF(mcp->evaluation);
-    DenseVector_SetDimension(F, n);
-    if (mcp->interface.function_evaluation(mcp->interface.data, n, DenseVector_Array(mcp->X),
-                                           DenseVector_Array(F)) != 0) {
-      Output_Printf(OUTPUT_LOG, "Function undefined.\n");
-      return TERMINATION_DOMAIN_ERROR;
-    }
+    if (Presolve_ReevaluateF(mcp) != TERMINATION_CONTINUE) return TERMINATION_DOMAIN_ERROR;
   }
 }

@@ -8,15 +8,68 @@
 #include "tolmir_output.h"
 #include "tolmir_solver.h"
 
-namespace {
+SkewActivity Skew_Activity(int lo, int hi, int rhs, int loInf, int hiInf) {
+  SkewActivity a;
+  a.lo = Workspace_GetVector(lo);
+  a.hi = Workspace_GetVector(hi);
+  a.rhs = Workspace_GetVector(rhs);
+  a.loInf = Workspace_GetIntVector(loInf);
+  a.hiInf = Workspace_GetIntVector(hiInf);
+  return a;
+}
 
-// Workspace slots of the activities.
-enum { SLOT_LO = 1, SLOT_HI = 2, SLOT_RHS = 3, SLOT_LO_INF = 4, SLOT_HI_INF = 5 };
+void Skew_ComputeActivity(MCP *mcp, int rowClass, const DenseVector *lower, const DenseVector *upper,
+                          const SkewActivity &a) {
+  Presolve_RowActivity(mcp, rowClass, lower, upper, a.lo, a.hi, a.rhs, a.loInf, a.hiInf);
+}
+
+SkewRowCase Skew_RowCase(const SkewView &v, int i, const SkewActivity &act, SkewRowBounds *out) {
+  const bool lowInfinite = IDenseVector_Value(act.loInf, i) != 0;
+  const bool highInfinite = IDenseVector_Value(act.hiInf, i) != 0;
+  if (lowInfinite && highInfinite) return ROW_KEEP;
+  const double b = DenseVector_Value(act.rhs, i);
+  const double l = lowInfinite ? -v.inf : DenseVector_Value(act.lo, i);
+  const double h = highInfinite ? v.inf : DenseVector_Value(act.hi, i);
+  out->rhs = b;
+  out->lo = l;
+  out->hi = h;
+  if (v.Free(i)) {
+    out->kind = 0;
+    if (b - SKEW_TOL > h || l > b + SKEW_TOL) return ROW_INFEASIBLE;
+    if (l >= b - SKEW_TOL) return ROW_FORCE_LOW;
+    if (h <= b + SKEW_TOL) return ROW_FORCE_HIGH;
+  } else if (v.LowerInfinite(i)) {
+    out->kind = 1;
+    if (l > b + SKEW_TOL) return ROW_INFEASIBLE;
+    if (l >= b - SKEW_TOL) return ROW_FORCE_LOW;
+    if (h <= b + SKEW_TOL) return ROW_REDUNDANT_UPPER;
+  } else if (v.UpperInfinite(i)) {
+    out->kind = 2;
+    if (h < b - SKEW_TOL) return ROW_INFEASIBLE;
+    if (h <= b + SKEW_TOL) return ROW_FORCE_HIGH;
+    if (l >= b - SKEW_TOL) return ROW_REDUNDANT_LOWER;
+  } else {
+    out->kind = 3;
+    if (h <= b + SKEW_TOL) return ROW_NEVER_POSITIVE;
+    if (l >= b - SKEW_TOL) return ROW_NEVER_NEGATIVE;
+  }
+  return ROW_KEEP;
+}
+
+void Skew_ReportInfeasible(MCP *mcp, const char *const kinds[3], const char *qualifier, int i,
+                           const SkewRowBounds &r) {
+  char name[256];
+  Skew_RowName(mcp, i, name, (int)sizeof name);
+  Output_Printf(OUTPUT_LOG, "%s (%s): %sinfeasible: rhs: %5.4e lb: %5.4e(%5.4e) ub: %5.4e(%5.4e)\n",
+                kinds[r.kind], name, qualifier, r.rhs, r.lo, r.lo - r.rhs, r.hi, r.hi - r.rhs);
+}
+
+const char *const kSkewRowKinds[3] = {"Equality", "LE inequality", "GE inequality"};
 
 // Fixes row i's own variable (kind 0: at l_i, else u_i, else 0) and every
 // variable of the row at the bound that attains the row's least (low) or
 // greatest activity (kind 1); counts each fixing.
-void ForceRow(MCP *mcp, int group, int i, bool low, int *count) {
+static void ForceRow(MCP *mcp, int group, int i, bool low, int *count) {
   SkewView v = Skew_View(mcp);
   *count += 1;
   const double zi = !v.LowerInfinite(i) ? v.L[i - 1] : (!v.UpperInfinite(i) ? v.U[i - 1] : 0.0);
@@ -45,68 +98,74 @@ void ForceRow(MCP *mcp, int group, int i, bool low, int *count) {
   v.check[i - 1] = 0;
 }
 
-void Infeasible(MCP *mcp, const char *kind, int i, double rhs, double lo, double hi) {
-  char name[256];
-  Skew_RowName(mcp, i, name, (int)sizeof name);
-  Output_Printf(OUTPUT_LOG, "%s (%s): infeasible: rhs: %5.4e lb: %5.4e(%5.4e) ub: %5.4e(%5.4e)\n", kind, name, rhs,
-                lo, lo - rhs, hi, hi - rhs);
-}
+void Force_Lower(MCP *mcp, int group, int i, int *count) { ForceRow(mcp, group, i, true, count); }
+void Force_Upper(MCP *mcp, int group, int i, int *count) { ForceRow(mcp, group, i, false, count); }
 
-void Redundant(MCP *mcp, int group, int i, int kind, double bound, int *redundant) {
+void Skew_FixRedundant(MCP *mcp, int group, int i, int kind, double bound, int *redundant) {
   Presolve_FixVariableRow(mcp, group, i, kind, i, bound);
   *redundant += 1;
   Skew_View(mcp).check[i - 1] = 0;
 }
 
-}  // namespace
+int Skew_RowCases(MCP *mcp, int group, int rowClass, const SkewActivity &act, const SkewRowActions &actions,
+                  int *forced, int *redundant, int *changes) {
+  const int n = mcp->fullN;
+  const int *types = IDenseVector_Array(mcp->fullRowTypes);
+  for (int i = 1; i <= n; i++) {
+    SkewView v = Skew_View(mcp);
+    if (v.check[i - 1] != 1 || v.Fixed(i) || (rowClass != 0 && types[i - 1] != rowClass)) continue;
+    SkewRowBounds r;
+    const SkewRowCase verdict = Skew_RowCase(v, i, act, &r);
+    switch (verdict) {
+      case ROW_KEEP:
+        break;
+      case ROW_INFEASIBLE:
+        Skew_ReportInfeasible(mcp, actions.kinds, actions.qualifier, i, r);
+        return TERMINATION_INFEASIBLE;
+      case ROW_FORCE_LOW:
+      case ROW_FORCE_HIGH:
+        actions.force(mcp, group, i, verdict == ROW_FORCE_LOW, forced, changes);
+        break;
+      case ROW_REDUNDANT_UPPER:
+      case ROW_REDUNDANT_LOWER:
+        actions.redundant(mcp, group, i, redundant, changes);
+        break;
+      case ROW_NEVER_POSITIVE:
+        Skew_FixRedundant(mcp, group, i, UNDO_BOUNDS, v.U[i - 1], redundant);
+        break;
+      case ROW_NEVER_NEGATIVE:
+        Skew_FixRedundant(mcp, group, i, UNDO_BOUNDS, v.L[i - 1], redundant);
+        break;
+    }
+  }
+  return TERMINATION_CONTINUE;
+}
+
+void Skew_DropRedundant(MCP *mcp, int group, int i, int *redundant) {
+  SkewView v = Skew_View(mcp);
+  if (v.LowerInfinite(i) && !v.UpperInfinite(i))
+    Skew_FixRedundant(mcp, group, i, UNDO_RESOLVE_ROW, v.U[i - 1], redundant);
+  else if (v.UpperInfinite(i) && !v.LowerInfinite(i))
+    Skew_FixRedundant(mcp, group, i, UNDO_RESOLVE_ROW, v.L[i - 1], redundant);
+}
+
+static void PlainForce(MCP *mcp, int group, int i, bool low, int *forced, int *) {
+  ForceRow(mcp, group, i, low, forced);
+}
+
+static void PlainRedundant(MCP *mcp, int group, int i, int *redundant, int *) {
+  Skew_DropRedundant(mcp, group, i, redundant);
+}
 
 int Force_Constraints(MCP *mcp, int group, int *forced, int *redundant, int *changes) {
   *forced = *redundant = *changes = 0;
-  DenseVector *lo = Workspace_GetVector(SLOT_LO);
-  DenseVector *hi = Workspace_GetVector(SLOT_HI);
-  DenseVector *rhs = Workspace_GetVector(SLOT_RHS);
-  IDenseVector *loInf = Workspace_GetIntVector(SLOT_LO_INF);
-  IDenseVector *hiInf = Workspace_GetIntVector(SLOT_HI_INF);
+  const SkewActivity act = Skew_Activity(1, 2, 3, 4, 5);
+  const SkewRowActions actions = {kSkewRowKinds, "", PlainForce, PlainRedundant};
   for (;;) {
     const int before = *forced + *redundant;
-    Presolve_RowActivity(mcp, 0, mcp->L, mcp->U, lo, hi, rhs, loInf, hiInf);
-    const int n = mcp->fullN;
-    for (int i = 1; i <= n; i++) {
-      SkewView v = Skew_View(mcp);
-      if (v.check[i - 1] != 1 || v.Fixed(i)) continue;
-      const bool lowInfinite = IDenseVector_Value(loInf, i) != 0;
-      const bool highInfinite = IDenseVector_Value(hiInf, i) != 0;
-      if (lowInfinite && highInfinite) continue;
-      const double b = DenseVector_Value(rhs, i);
-      const double l = lowInfinite ? -v.inf : DenseVector_Value(lo, i);
-      const double h = highInfinite ? v.inf : DenseVector_Value(hi, i);
-      if (v.Free(i)) {
-        if (b - SKEW_TOL > h || l > b + SKEW_TOL) {
-          Infeasible(mcp, "Equality", i, b, l, h);
-          return TERMINATION_INFEASIBLE;
-        }
-        if (l >= b - SKEW_TOL) ForceRow(mcp, group, i, true, forced);
-        else if (h <= b + SKEW_TOL) ForceRow(mcp, group, i, false, forced);
-      } else if (v.LowerInfinite(i)) {
-        if (l > b + SKEW_TOL) {
-          Infeasible(mcp, "LE inequality", i, b, l, h);
-          return TERMINATION_INFEASIBLE;
-        }
-        if (l >= b - SKEW_TOL) ForceRow(mcp, group, i, true, forced);
-        else if (h <= b + SKEW_TOL) Redundant(mcp, group, i, UNDO_RESOLVE_ROW, v.U[i - 1], redundant);
-      } else if (v.UpperInfinite(i)) {
-        if (h < b - SKEW_TOL) {
-          Infeasible(mcp, "GE inequality", i, b, l, h);
-          return TERMINATION_INFEASIBLE;
-        }
-        if (h <= b + SKEW_TOL) ForceRow(mcp, group, i, false, forced);
-        else if (l >= b - SKEW_TOL) Redundant(mcp, group, i, UNDO_RESOLVE_ROW, v.L[i - 1], redundant);
-      } else if (h <= b + SKEW_TOL) {
-        Redundant(mcp, group, i, UNDO_BOUNDS, v.U[i - 1], redundant);
-      } else if (l >= b - SKEW_TOL) {
-        Redundant(mcp, group, i, UNDO_BOUNDS, v.L[i - 1], redundant);
-      }
-    }
+    Skew_ComputeActivity(mcp, 0, mcp->L, mcp->U, act);
+    const int code = Skew_RowCases(mcp, group, 0, act, actions, forced, redundant, changes);
+    if (code != TERMINATION_CONTINUE) return code;
     if (*forced + *redundant == before) return TERMINATION_CONTINUE;
   }
 }

@@ -45,4 +45,91 @@ int Force_Constraints(MCP *mcp, int group, int *forced, int *redundant, int *cha
 /* Pairs of proportional skew rows. */
 int Duplicate_Rows(MCP *mcp, int group, int *duplicated, int *freed);
 
+/* ---- Row activities and the row case analysis ----------------------------
+
+   The activity of the skew rows over some bounds lives in five workspace
+   slots (least and greatest finite activity, right-hand side, and the
+   infinite-contributor indicators of Presolve_RowActivity). */
+struct SkewActivity {
+  DenseVector *lo, *hi, *rhs;
+  IDenseVector *loInf, *hiInf;
+};
+
+/* The activity held in double slots lo, hi, rhs and integer slots loInf,
+   hiInf. */
+SkewActivity Skew_Activity(int lo, int hi, int rhs, int loInf, int hiInf);
+/* Activity of the skew rows of class rowClass (0: all) over [lower, upper]. */
+void Skew_ComputeActivity(MCP *mcp, int rowClass, const DenseVector *lower, const DenseVector *upper,
+                          const SkewActivity &a);
+
+/* What the activity of row i says of it, by the bounds of variable i:
+   equality (free), LE (no lower bound), GE (no upper bound) or
+   complementarity (boxed). */
+enum SkewRowCase {
+  ROW_KEEP,            /* nothing follows (also: both sides infinite) */
+  ROW_INFEASIBLE,      /* the activity cannot meet the right-hand side */
+  ROW_FORCE_LOW,       /* only the least activity meets it */
+  ROW_FORCE_HIGH,      /* only the greatest activity meets it */
+  ROW_REDUNDANT_UPPER, /* LE row that always holds: variable i at u_i */
+  ROW_REDUNDANT_LOWER, /* GE row that always holds: variable i at l_i */
+  ROW_NEVER_POSITIVE,  /* boxed variable i, F_i <= 0 always: at u_i */
+  ROW_NEVER_NEGATIVE   /* boxed variable i, F_i >= 0 always: at l_i */
+};
+/* The bounds the verdict rests on: rhs, activity range (an infinite side as
+   -+infinity) and the row kind (0 equality, 1 LE, 2 GE, 3 complementarity). */
+struct SkewRowBounds {
+  double rhs, lo, hi;
+  int kind;
+};
+SkewRowCase Skew_RowCase(const SkewView &v, int i, const SkewActivity &act, SkewRowBounds *out);
+/* Prints the infeasibility line of row i: "<kind> (<name>): <qualifier>
+   infeasible: ..." with kinds[r.kind] naming the row kind. */
+void Skew_ReportInfeasible(MCP *mcp, const char *const kinds[3], const char *qualifier, int i,
+                           const SkewRowBounds &r);
+extern const char *const kSkewRowKinds[3];
+
+/* Forcing row i at its least (Lower) or greatest (Upper) activity: fixes
+   variable i and every variable of the row at the bound that attains it;
+   adds one to *count per variable fixed. */
+void Force_Lower(MCP *mcp, int group, int i, int *count);
+void Force_Upper(MCP *mcp, int group, int i, int *count);
+/* Fixes variable i of a redundant row at bound (record kind), counts it and
+   clears check[i]. */
+void Skew_FixRedundant(MCP *mcp, int group, int i, int kind, double bound, int *redundant);
+/* Variable i of a redundant LE row at u_i, of a GE row at l_i (kind 0); a
+   row with two finite bounds or none is left. */
+void Skew_DropRedundant(MCP *mcp, int group, int i, int *redundant);
+
+/* What a pass does with the verdicts of the row case analysis: the names
+   of the row kinds and the qualifier of its infeasibility lines, its
+   forcing action (low: at the least activity) and its action on redundant
+   LE and GE rows.  Rows that are never positive or never negative are fixed
+   at u_i or l_i (kind 1) by every pass. */
+struct SkewRowActions {
+  const char *const *kinds;
+  const char *qualifier;
+  void (*force)(MCP *mcp, int group, int i, bool low, int *forced, int *changes);
+  void (*redundant)(MCP *mcp, int group, int i, int *redundant, int *changes);
+};
+/* One pass of the row case analysis over the skew rows of class rowClass
+   (0: every class) with check 1 and an unfixed variable, by the activity
+   act.  Returns 13, or 9 after the infeasibility line of a row. */
+int Skew_RowCases(MCP *mcp, int group, int rowClass, const SkewActivity &act, const SkewRowActions &actions,
+                  int *forced, int *redundant, int *changes);
+
+/* ---- Row classes and implied bounds ----------------------------------- */
+
+/* Counts the candidate skew rows by class (P primal 1, D dual -1, U none)
+   and withdraws the class of rows that contradict it (Mp, Md). */
+void Misidentified_Check(MCP *mcp, int *P, int *Mp, int *D, int *Md, int *U);
+/* Classes the unclassified candidate rows by the pattern.  Classes that
+   still contradict each other are dropped (all rows 0, P = D = U = 0) with a
+   warning. */
+void Misidentified_Constraints(MCP *mcp, int *P, int *D, int *U);
+
+/* The implied and recursive bounds of the rows of class 1, then -1, with
+   their reductions; adds to the five counters.  Returns 13 or 9. */
+int Skew_ImpliedPart(MCP *mcp, int group, int *fixed, int *forced, int *redundant, int *freed,
+                     int *changes);
+
 #endif

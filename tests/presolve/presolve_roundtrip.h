@@ -73,6 +73,13 @@ class RoundTrip {
         lcp_oracle::OracleResult r = lcp_oracle::Solve(working, 1e-11);
         oracleFound = !r.points.empty();
         if (oracleFound) xw = r.points[0];
+        if (!oracleFound && !fallback.empty()) {
+          // The fallback point restricted to the kept variables, when it
+          // solves the working problem.
+          const int *toFull = IDenseVector_Array(mcp->workingToFull);
+          for (int j = 0; j < workingN; j++) xw.push_back(fallback[toFull[j] - 1]);
+          oracleFound = lcp_oracle::IsSolution(working, xw, 1e-9);
+        }
       } else {
         oracleFound = true;
       }
@@ -112,6 +119,10 @@ class RoundTrip {
   // The largest difference between the record's Jacobian and M (stored
   // entries compared with M, M's entries outside the pattern with 0).
   double jError = INFINITY;
+
+  // A solution of the whole problem, for working problems whose solution
+  // set the oracle cannot enumerate (not isolated points); empty: none.
+  std::vector<double> fallback;
 
   lcp_oracle::BoxLcp problem;
   lcp_oracle::LcpFixture fx;

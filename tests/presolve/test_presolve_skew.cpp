@@ -8,6 +8,8 @@
 // hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -175,6 +177,178 @@ TEST_F(SkewRoundTest, ProblemWithoutSkewRowsPassesSilently) {
   EXPECT_EQ(out.log().find("Zero:"), std::string::npos) << out.log();
   EXPECT_EQ(out.log().find("Forced:"), std::string::npos);
   EXPECT_EQ(out.log().find("Duplicated:"), std::string::npos);
+}
+
+// ---- Implied and recursive bounds -----------------------------------------
+
+// The row types of LpSystem's LCP as a host declares them: the rows of the
+// LP's constraints (y rows) primal, the rows of its reduced costs (x rows)
+// dual.
+std::vector<int> LpRowTypes(int m, int k) {
+  std::vector<int> types(static_cast<size_t>(k), -1);
+  types.insert(types.end(), static_cast<size_t>(m), 1);
+  return types;
+}
+
+struct ImpliedOptions {
+  const char *name;
+  bool recursive, tighten;
+};
+const ImpliedOptions kImpliedOptions[] = {
+    {"recursive", true, false}, {"first level only", false, false}, {"tightened", true, true}};
+
+void SetImplied(const ImpliedOptions &o) {
+  PresolveOptions[OPT_PRESOLVE_IMPLIED].boolValue = 1;
+  PresolveOptions[OPT_PRESOLVE_RECURSIVE].boolValue = o.recursive ? 1 : 0;
+  PresolveOptions[OPT_PRESOLVE_TIGHTEN].boolValue = o.tighten ? 1 : 0;
+  PresolveOptions[OPT_OUTPUT_PRESOLVE_LEVEL].intValue = 0;
+}
+
+// min -x1 - 2 x2 - 3 x3 - 4 x4 - 5 x5 with x1 + ... + x5 <= 4 and
+// x1 + x2 + x3 + x4 + x5 / 2 <= 25 (both as >= rows): the first row implies
+// x_j <= 4, over which the second always holds (at most 18): its multiplier
+// goes, after which every x_j is a column singleton of the first row whose
+// upper bound that row implies.  No pass before the implied part changes
+// anything (the rows have five entries; no activity meets a right-hand
+// side).  The optimum is x5 = 4, objective -20, with the multiplier 5 on the
+// first row.
+TEST_F(SkewRoundTest, ImpliedBoundsReduceAnLpWithAndWithoutHostRowTypes) {
+  const std::vector<double> A = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -0.5};
+  const std::vector<double> b = {-4, -25}, c = {-1, -2, -3, -4, -5};
+  for (const bool hostTypes : {false, true}) {
+    for (const ImpliedOptions &o : kImpliedOptions) {
+      SCOPED_TRACE(std::string(o.name) + (hostTypes ? ", host row types" : ", no row types"));
+      SetImplied(o);
+      RoundTrip trip(LpSystem(2, 5, A, b, c));
+      if (hostTypes) trip.fx.rowTypes = LpRowTypes(2, 5);
+      trip.Run();
+      EXPECT_NE(trip.log.find("Implied: Fixed:"), std::string::npos) << trip.log;
+      EXPECT_EQ(trip.status.find("WARNING"), std::string::npos) << trip.status;
+      EXPECT_EQ(trip.log.find("misidentified"), std::string::npos) << trip.log;
+      ExpectSolved(trip);
+      EXPECT_NEAR(Objective(c, trip.x), -20.0, 1e-8) << trip.log;
+      EXPECT_NEAR(trip.x[5], 5.0, 1e-8);
+    }
+  }
+}
+
+// Row types that put every row in one class contradict the pattern: the
+// classification is dropped with a warning, the implied part is skipped,
+// and the problem is still presolved and solved correctly.
+TEST_F(SkewRoundTest, ContradictoryRowTypesAreDroppedWithAWarning) {
+  const std::vector<double> A = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -0.5};
+  const std::vector<double> b = {-4, -25}, c = {-1, -2, -3, -4, -5};
+  for (const int type : {1, -1}) {
+    SCOPED_TRACE(type);
+    SetImplied(kImpliedOptions[0]);
+    RoundTrip trip(LpSystem(2, 5, A, b, c));
+    trip.fx.rowTypes.assign(7, type);
+    trip.Run();
+    EXPECT_NE(trip.status.find("WARNING"), std::string::npos) << trip.status;
+    EXPECT_NE(trip.status.find("Row types contradict each other"), std::string::npos) << trip.status;
+    EXPECT_NE(trip.log.find("Constraints misidentified: primal:"), std::string::npos) << trip.log;
+    // Skipped where the contradiction was found: the first iteration's
+    // duplicate rows come first.  Later iterations class the rows by the
+    // pattern, as without row types.
+    EXPECT_LT(trip.log.find("Duplicated:"), trip.log.find("Implied:")) << trip.log;
+    ExpectSolved(trip);
+    EXPECT_NEAR(Objective(c, trip.x), -20.0, 1e-8) << trip.log;
+  }
+}
+
+// x1 >= 5 + x2 + x3 + x4 + x5 and x1 + x2 + x3 + x4 + x5 <= 3 cannot both
+// hold, yet neither row alone is infeasible over the bounds (the first has
+// an unbounded variable on each side), and with c = -1 no reduced-cost row
+// decides anything first.  The implied range of x1, [5, 3], is
+// empty: the pass says so (9), with presolve_tighten too, where applying
+// the lower bound first would have made the bounds cross.
+TEST_F(SkewRoundTest, EmptyImpliedRangeIsInfeasible) {
+  const std::vector<double> A = {1, -1, -1, -1, -1,  //
+                                 -1, -1, -1, -1, -1};
+  for (const ImpliedOptions &o : kImpliedOptions) {
+    SCOPED_TRACE(o.name);
+    SetImplied(o);
+    RoundTrip trip(LpSystem(2, 5, A, {5, -3}, {-1, -1, -1, -1, -1}));
+    trip.Run();
+    EXPECT_EQ(trip.code, TERMINATION_INFEASIBLE) << trip.log;
+    EXPECT_NE(trip.log.find("Implied (1): infeasible"), std::string::npos) << trip.log;
+  }
+}
+
+// Random LPs with a known primal and dual optimum (min c'x, A x >= b or
+// = b, 0 <= x <= u), built by complementary slackness: the presolve with
+// implied bounds, under every option set and with no, consistent or random
+// row types, never calls them infeasible and lifts each working solution
+// to a solution of the whole LCP.
+lcp_oracle::BoxLcp RandomLp(unsigned seed, int *m, int *k) {
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> coef(-2, 2), pick(0, 3);
+  *k = 2 + static_cast<int>(seed % 4);
+  *m = 2 + static_cast<int>((seed / 4) % 3);
+  if (*k + *m > 8) *m = 8 - *k;
+  const int mm = *m, kk = *k;
+  std::vector<double> A(static_cast<size_t>(mm) * kk);
+  for (double &a : A) a = pick(rng) == 0 ? 0.0 : coef(rng);
+  std::vector<bool> equality(mm);
+  std::vector<double> x(kk), y(mm), upper(kk, kInf);
+  for (int j = 0; j < kk; j++) {
+    const int where = pick(rng);
+    if (pick(rng) == 0) upper[j] = 2;
+    x[j] = where == 0 ? 0.0 : (where == 3 && upper[j] < kInf ? upper[j] : where);
+  }
+  for (int i = 0; i < mm; i++) {
+    equality[i] = pick(rng) == 0;
+    y[i] = equality[i] ? coef(rng) : (pick(rng) == 0 ? 0.0 : 1 + pick(rng));
+  }
+  std::vector<double> b(mm), c(kk);
+  for (int i = 0; i < mm; i++) {
+    double ax = 0.0;
+    for (int j = 0; j < kk; j++) ax += A[static_cast<size_t>(i) * kk + j] * x[j];
+    b[i] = equality[i] || y[i] > 0 ? ax : ax - 1 - pick(rng);
+  }
+  for (int j = 0; j < kk; j++) {
+    double ay = 0.0;
+    for (int i = 0; i < mm; i++) ay += A[static_cast<size_t>(i) * kk + j] * y[i];
+    const double slack = 1 + pick(rng);
+    c[j] = x[j] == 0.0 ? ay + slack : (x[j] == upper[j] ? ay - slack : ay);
+  }
+  lcp_oracle::BoxLcp p = LpSystem(mm, kk, A, b, c, equality);
+  for (int j = 0; j < kk; j++) p.u[j] = upper[j];
+  return p;
+}
+
+TEST_F(SkewRoundTest, ImpliedReductionsOfRandomLpsLiftToSolutions) {
+  int reduced = 0, checked = 0;
+  for (unsigned seed = 1; seed <= 200; seed++) {
+    int m, k;
+    const lcp_oracle::BoxLcp p = RandomLp(seed, &m, &k);
+    // The oracle finds isolated solutions only; an LP whose optimal set is
+    // a face is left out.
+    const lcp_oracle::OracleResult whole = lcp_oracle::Solve(p, 1e-11);
+    if (whole.points.empty()) continue;
+    checked++;
+    for (int types = 0; types < 3; types++) {
+      for (const ImpliedOptions &o : kImpliedOptions) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed << ", types " << types << ", " << o.name);
+        SetImplied(o);
+        RoundTrip trip(p);
+        // Tightened bounds can make the working solutions a continuum.
+        trip.fallback = whole.points[0];
+        if (types == 1) trip.fx.rowTypes = LpRowTypes(m, k);
+        if (types == 2) {
+          std::mt19937 rng(seed);
+          for (int i = 0; i < p.n; i++) trip.fx.rowTypes.push_back(static_cast<int>(rng() % 3) - 1);
+        }
+        trip.Run();
+        ExpectSolved(trip);
+        if (trip.log.find("Implied:") != std::string::npos) reduced++;
+      }
+    }
+  }
+  // The implied part acts on a good share of them (else the test tests
+  // little).
+  EXPECT_GT(checked, 60);
+  EXPECT_GT(reduced, 30);
 }
 
 }  // namespace

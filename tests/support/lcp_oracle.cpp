@@ -328,8 +328,7 @@ void LcpFixture::RowTypes(void* data, int n, int* type) {
   LcpFixture* self = static_cast<LcpFixture*>(data);
   self->calls.push_back("row_types");
   self->rowTypesCalls++;
-  (void)n;
-  (void)type;
+  for (int i = 0; i < n && i < static_cast<int>(self->rowTypes.size()); i++) type[i] = self->rowTypes[i];
 }
 
 }  // namespace lcp_oracle

@@ -89,6 +89,7 @@ class LcpFixture {
   int reportedN = -1;                 // problem_size n (default: problem.n)
   int reportedNnz = -1;               // problem_size nnz (default: entries of M)
   std::vector<bool> pattern;          // n*n row-major: stored entries (default: M != 0)
+  std::vector<int> rowTypes;          // row_types answer (1 primal, -1 dual); empty: all 0
   // Points at which F is undefined (the callbacks then report one domain error).
   bool (*undefinedAt)(const double* x, int n) = nullptr;
 
