@@ -97,7 +97,8 @@ void BM_Presolve(benchmark::State &state, const Family *family) {
   Options_Destroy(options);
   presolve /= runs > 0 ? runs : 1;
   // The reference: a whole solve with the reductions, once.
-  const tolmir_problems::SolveResult solved = tolmir_problems::SolveProblem(p, false, nullptr, true);
+  const tolmir_problems::SolveResult solved =
+      tolmir_problems::SolveProblem(p, false, nullptr, true);
   state.counters["n"] = p.n;
   state.counters["kept"] = kept;
   state.counters["removed_share"] = 1.0 - static_cast<double>(kept) / p.n;
@@ -110,8 +111,8 @@ void BM_Presolve(benchmark::State &state, const Family *family) {
 
 void Register() {
   for (const Family &f : kFamilies) {
-    benchmark::internal::Benchmark *b =
-        benchmark::RegisterBenchmark((std::string("BM_Presolve/") + f.name).c_str(), BM_Presolve, &f);
+    benchmark::internal::Benchmark *b = benchmark::RegisterBenchmark(
+        (std::string("BM_Presolve/") + f.name).c_str(), BM_Presolve, &f);
     b->Unit(benchmark::kMillisecond)->Iterations(3);
     if (std::string(f.name) == "murty_exponential")
       b->Arg(100)->Arg(300)->Arg(1000);  // dense: n^2 / 2 entries

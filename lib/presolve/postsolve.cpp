@@ -13,6 +13,7 @@
 #include "core/sparse_matrix.h"
 #include "core/stack.h"
 #include "presolve/postsolve_columns.h"
+#include "presolve/postsolve_rows.h"
 #include "presolve/presolve_options.h"
 #include "presolve/presolve_state.h"
 #include "tolmir_error.h"
@@ -184,6 +185,12 @@ extern "C" void Postsolve_Undo(MCP *mcp) {
       case UNDO_SHIFT_PARTNER:
         UndoShiftPartner(mcp, &record);
         break;
+      case UNDO_DUPLICATE_ROW: {
+        StackRecord kept;
+        Stack_Pop(stack, &kept);
+        Postsolve_DuplicateRow(mcp, &kept, &record);
+        break;
+      }
       case UNDO_EMPTY_COLUMN:
       case UNDO_SINGLETON_COLUMN:
         Postsolve_OneColumn(mcp, &record);

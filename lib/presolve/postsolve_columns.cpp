@@ -15,7 +15,9 @@ static void Restore(MCP *mcp, const StackRecord *record) {
   DenseVector_SetValue(mcp->U, record->column, record->upper);
 }
 
-static double FOf(MCP *mcp, int i) { return DenseVector_Value(Evaluation_GetF(mcp->evaluation), i); }
+static double FOf(MCP *mcp, int i) {
+  return DenseVector_Value(Evaluation_GetF(mcp->evaluation), i);
+}
 
 extern "C" void Postsolve_OneColumn(MCP *mcp, const StackRecord *record) {
   const int c = record->column;

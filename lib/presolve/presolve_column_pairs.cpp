@@ -95,8 +95,8 @@ static int RemovePair(MCP *mcp, int group, const Side &x, const Side &y, const c
 
 // The block of a free x (own row: a x + b y + F) and a y with a finite bound
 // (own row: c x + d y + G).
-static int TwoColSolve(MCP *mcp, int group, int *count, const Side &x, double a, double c,
-                       double F, const Side &y, double b, double d) {
+static int TwoColSolve(MCP *mcp, int group, int *count, const Side &x, double a, double c, double F,
+                       const Side &y, double b, double d) {
   const double jactol = Presolve_JacobianTolerance();
   const double zerotol = Presolve_ZeroTolerance();
   const double inf = Presolve_Infinity();
@@ -228,8 +228,7 @@ extern "C" int TwoCol(MCP *mcp, int group, int c1, int *count) {
     Output_Printf(OUTPUT_LOG,
                   "TwoCol Check (%s,%s):\n  %5.4e <= (%s) <= %5.4e  perp  %5.4e*x + %5.4e*y + F\n"
                   "  %5.4e <= (%s) <= %5.4e  perp  %5.4e*x + %5.4e*y + G\n",
-                  rows.first, rows.second, x.l, vars.first, x.u, a, b, y.l, vars.second, y.u, c,
-                  d);
+                  rows.first, rows.second, x.l, vars.first, x.u, a, b, y.l, vars.second, y.u, c, d);
   }
   if (x.IsBoxed() && y.IsBoxed()) return RemovePair(mcp, group, x, y, "Compact", count);
   if (PRESOLVE_NE(a, 0.0, jactol) && x.IsFree() && y.IsBoxed())

@@ -108,8 +108,8 @@ static int ForceRowOne(MCP *mcp, int level, int r, double l, double u, double d,
   if (count == 1) return ForceFixVariables(mcp, level, r, r, s[0], "Force Row One", fix);
   if (count < 0) return TERMINATION_CONTINUE;
   if (v.colCount[r - 1] == 1)
-    return ForceFixVariables(mcp, level, r, r, Presolve_NearestSolution(s, count, v.kept[r - 1]), "Force Row One",
-                             fix);
+    return ForceFixVariables(mcp, level, r, r, Presolve_NearestSolution(s, count, v.kept[r - 1]),
+                             "Force Row One", fix);
   if (l <= -inf)
     return ForceBoundVariables(mcp, level, r, r, s[0], s[1], "Force Row One LB Inf", fix);
   if (u >= inf)
@@ -143,8 +143,7 @@ static int ForceRowImply(MCP *mcp, int level, int r, double lr, double ur, int k
   const double dk = sk.diag, ck = sk.constant;
   if (PRESOLVE_EQ(dk, 0.0, jactol)) {
     if (!PRESOLVE_EQ(ck, 0.0, zerotol)) return TERMINATION_CONTINUE;
-    return ForceBoundVariables(mcp, level, r, k, fmax(a, lk), fmin(b, uk), "Force Imply Zer",
-                               fix);
+    return ForceBoundVariables(mcp, level, r, k, fmax(a, lk), fmin(b, uk), "Force Imply Zer", fix);
   }
   if (dk > 0) return TERMINATION_CONTINUE;
   int count;
@@ -183,7 +182,8 @@ static int ByActivity(MCP *mcp, int level, int r, const RowSummary &s, int *fix)
     const int colCount = v.colCount[r - 1];
     if (s.diag > jactol)
       return ForceFixVariables(mcp, level, r, r, bound,
-                               lower ? "Force Row Monotone Lower" : "Force Row Monotone Upper", fix);
+                               lower ? "Force Row Monotone Lower" : "Force Row Monotone Upper",
+                               fix);
     if (bInf) return ForceRowBound(mcp, r, lower);
     if (s.diag < -jactol && colCount == 1)
       return ForceFixVariables(mcp, level, r, r, bound,

@@ -49,8 +49,8 @@ extern "C" int OneRow(MCP *mcp, int level, int *count, int *wbd, int v, double l
                     "-->  (%s) = %5.4e or %5.4e or %5.4e\n",
                     rowName, l, varName, u, M, a, varName, s[0], s[1], s[2]);
     else if (level == 2)
-      Output_Printf(OUTPUT_LOG, "OneRow (%s): Antitone: (%s) has %d solutions.\n", rowName,
-                    varName, n);
+      Output_Printf(OUTPUT_LOG, "OneRow (%s): Antitone: (%s) has %d solutions.\n", rowName, varName,
+                    n);
     return TERMINATION_CONTINUE;
   } else if (colCount == 0) {
     value = Presolve_Project(kept, s[0], s[1]);

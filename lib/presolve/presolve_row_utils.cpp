@@ -55,7 +55,10 @@ extern "C" void ShowRows(MCP *mcp, const int rows[], int count) {
     else
       Output_Printf(OUTPUT_LOG, "     % 5.4e <= x[%4d] <= % 5.4e : % 5.4e", l, r, u, constant);
     const int lInf = fabs(l) >= inf, uInf = fabs(u) >= inf;
-    Output_Printf(OUTPUT_LOG, lInf && uInf ? " == 0\n" : uInf ? " >= 0\n" : lInf ? " <= 0\n" : " ?= 0\n");
+    Output_Printf(OUTPUT_LOG, lInf && uInf ? " == 0\n"
+                              : uInf       ? " >= 0\n"
+                              : lInf       ? " <= 0\n"
+                                           : " ?= 0\n");
   }
 }
 
@@ -96,8 +99,7 @@ static void MoveKept(MCP *mcp, const PresolveView &v, int var, double value) {
 }
 
 // Prints the bound change at level 2 and up.
-static void PrintBounds(MCP *mcp, int row, int var, double lower, double upper,
-                        const char *label) {
+static void PrintBounds(MCP *mcp, int row, int var, double lower, double upper, const char *label) {
   if (Presolve_OutputLevel() < 2) return;
   char varName[NAME_LENGTH], rowName[NAME_LENGTH];
   MCP_GetOriginalVariableName(mcp, var, varName, NAME_LENGTH);
@@ -141,8 +143,8 @@ extern "C" int BoundVariables(MCP *mcp, int level, int row, int v, double lower,
   return TERMINATION_CONTINUE;
 }
 
-extern "C" int ForceBoundVariables(MCP *mcp, int level, int row, int v, double lower,
-                                   double upper, const char *label, int *counter) {
+extern "C" int ForceBoundVariables(MCP *mcp, int level, int row, int v, double lower, double upper,
+                                   const char *label, int *counter) {
   const double zerotol = Presolve_ZeroTolerance();
   if (Presolve_GreaterBeyond(lower, upper, zerotol))
     return ReportRows(mcp, &row, 1, label, " Infeasible");
@@ -166,8 +168,8 @@ static const char *Rejected(const PresolveView &v, int var, double value) {
 
 // Fixes variable p at value: the record, the bounds and kept value, the
 // counts and F; with blocks also the block counts and the row queue.
-static void FixOne(MCP *mcp, int level, int row, int type, int p, double value,
-                   double recordValue, int blocks) {
+static void FixOne(MCP *mcp, int level, int row, int type, int p, double value, double recordValue,
+                   int blocks) {
   PresolveView v = Presolve_View(mcp);
   const double jactol = Presolve_JacobianTolerance();
   int *check = Presolve_IntSlot(PRESOLVE_SLOT_CHECK);
@@ -220,15 +222,16 @@ static void PrintFixes(MCP *mcp, const int rows[], const int columns[], const do
 }
 
 extern "C" int Presolve_FixVariables(MCP *mcp, int level, const int rows[], int type,
-                                     const int columns[], const double values[],
-                                     double recordValue, int n, const char *name, int *counter) {
+                                     const int columns[], const double values[], double recordValue,
+                                     int n, const char *name, int *counter) {
   const PresolveView v = Presolve_View(mcp);
   for (int i = 0; i < n; i++) {
     const char *reason = Rejected(v, columns[i], values[i]);
     if (reason != nullptr) return ReportRows(mcp, &rows[i], 1, name, reason);
   }
   PrintFixes(mcp, rows, columns, values, n, name);
-  for (int i = 0; i < n; i++) FixOne(mcp, level, rows[i], type, columns[i], values[i], recordValue, 1);
+  for (int i = 0; i < n; i++)
+    FixOne(mcp, level, rows[i], type, columns[i], values[i], recordValue, 1);
   *counter += n;
   return PRESOLVE_FIXED;
 }
@@ -239,8 +242,8 @@ extern "C" int FixBlockVariables(MCP *mcp, int level, const int columns[], const
                                counter);
 }
 
-extern "C" int ForceFixVariables(MCP *mcp, int level, int row, int k, double v,
-                                 const char *label, int *counter) {
+extern "C" int ForceFixVariables(MCP *mcp, int level, int row, int k, double v, const char *label,
+                                 int *counter) {
   const char *reason = Rejected(Presolve_View(mcp), k, v);
   if (reason != nullptr) return ReportRows(mcp, &row, 1, label, reason);
   PrintFixes(mcp, &row, &k, &v, 1, label);

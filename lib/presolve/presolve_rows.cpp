@@ -3,6 +3,7 @@
 
 #include "core/interrupt.h"
 #include "presolve/presolve_blocks.h"
+#include "presolve/presolve_duplicate_rows.h"
 #include "presolve/presolve_force.h"
 #include "presolve/presolve_options.h"
 #include "presolve/presolve_row_utils.h"
@@ -48,7 +49,8 @@ static int Blocks(MCP *mcp, int level, int counts[5]) {
   }
   Presolve_RowQueueReset(mcp);
   for (int i = 1; i <= n; i++)
-    if (check[i - 1] > 0 && blockCount[i - 1] <= PRESOLVE_BLOCK_MAX) Presolve_RowQueueAppend(mcp, i);
+    if (check[i - 1] > 0 && blockCount[i - 1] <= PRESOLVE_BLOCK_MAX)
+      Presolve_RowQueueAppend(mcp, i);
   return GetBlock(mcp, level, &counts[0], &counts[1], &counts[2], &counts[3], &counts[4]);
 }
 
@@ -60,7 +62,8 @@ static void PrintLevel(int level, int linear) {
 static void PrintCounts(const int counts[5], int fix) {
   const int any = counts[0] | counts[1] | counts[2] | counts[3] | counts[4] | fix;
   if (any != 0 && Presolve_OutputLevel() >= 0)
-    Output_Printf(OUTPUT_LOG, "MCPR: One: %4d Two: %4d Thr: %4d Qua: %4d WBd: %4d Fix: %4d IFx: %4d\n",
+    Output_Printf(OUTPUT_LOG,
+                  "MCPR: One: %4d Two: %4d Thr: %4d Qua: %4d WBd: %4d Fix: %4d IFx: %4d\n",
                   counts[0], counts[1], counts[2], counts[3], counts[4], fix, 0);
 }
 
@@ -114,7 +117,16 @@ extern "C" int Presolve_Rows(MCP *mcp, int *level, int *changed) {
       }
       PrintCounts(counts, fix);
     }
-    (void)duplicates;  // the duplicate-row pass runs here
+    if (duplicates) {
+      int dup = 0, dbd = 0;
+      status = Presolve_DuplicateRows(mcp, *level, &dup, &dbd);
+      if (status != TERMINATION_CONTINUE) return status;
+      if (dup + dbd != 0) {
+        modified = 1;
+        if (Presolve_OutputLevel() >= 0)
+          Output_Printf(OUTPUT_LOG, "MCPR: Imp: %4d IBd: %4d Dup: %4d DBd: %4d\n", 0, 0, dup, dbd);
+      }
+    }
 
     if (!modified) return TERMINATION_CONTINUE;
     (*level)++;

@@ -12,8 +12,8 @@ enum State { FREE = 0, LOWER = 1, UPPER = 2 };
 // The pieces in their order: the all-free piece, then x1 at L, at U and
 // free, each with (x2, x3) in the order (F,F) (L,F) (L,L) (L,U) (U,F) (U,L)
 // (U,U) (F,L) (F,U); the all-free piece is not repeated.
-const State kTail[9][2] = {{FREE, FREE},   {LOWER, FREE},  {LOWER, LOWER},
-                           {LOWER, UPPER}, {UPPER, FREE},  {UPPER, LOWER},
+const State kTail[9][2] = {{FREE, FREE},   {LOWER, FREE}, {LOWER, LOWER},
+                           {LOWER, UPPER}, {UPPER, FREE}, {UPPER, LOWER},
                            {UPPER, UPPER}, {FREE, LOWER}, {FREE, UPPER}};
 
 double Det3(const double A[3][3]) {

@@ -102,8 +102,9 @@ extern "C" int ThrRowEqn(MCP *mcp, int level, int *thr, int *wbd, const Presolve
       const double *set;
       double bound;
       const char *col, *xz, *x;
-    } xsides[2] = {{nxl, xl, l1, "ThrRowEqnCol x Lower", "ThrRowEqn x,z Lower", "ThrRowEqn x Lower"},
-                   {nxu, xu, u1, "ThrRowEqnCol x Upper", "ThrRowEqn x,z Upper", "ThrRowEqn x Upper"}};
+    } xsides[2] = {
+        {nxl, xl, l1, "ThrRowEqnCol x Lower", "ThrRowEqn x,z Lower", "ThrRowEqn x Lower"},
+        {nxu, xu, u1, "ThrRowEqnCol x Upper", "ThrRowEqn x,z Upper", "ThrRowEqn x Upper"}};
     for (const XSide &s : xsides) {
       if (s.n == 0) continue;
       const double X = s.bound, Y = Presolve_Pick(s.n, s.set, ky);
@@ -127,8 +128,9 @@ extern "C" int ThrRowEqn(MCP *mcp, int level, int *thr, int *wbd, const Presolve
       const double *set;
       double bound;
       const char *col, *yz, *y;
-    } ysides[2] = {{nyl, yl, l2, "ThrRowEqnCol y Lower", "ThrRowEqn y,z Lower", "ThrRowEqn y Lower"},
-                   {nyu, yu, u2, "ThrRowEqnCol y Upper", "ThrRowEqn y,z Upper", "ThrRowEqn y Upper"}};
+    } ysides[2] = {
+        {nyl, yl, l2, "ThrRowEqnCol y Lower", "ThrRowEqn y,z Lower", "ThrRowEqn y Lower"},
+        {nyu, yu, u2, "ThrRowEqnCol y Upper", "ThrRowEqn y,z Upper", "ThrRowEqn y Upper"}};
     for (const YSide &s : ysides) {
       if (s.n == 0 || nxl != 0 || nxu != 0) continue;
       const double Y = s.bound, X = Presolve_Pick(s.n, s.set, kx);
@@ -263,7 +265,8 @@ extern "C" int ThrRowEqnTwo(MCP *mcp, int level, int *thr, int *wbd, const Preso
     name = "ThrRowEqnTwo Unique";
   } else {
     if (!t.inside[0] || (m31 && !t.inside[1]) || (m21 && !t.inside[2])) return TERMINATION_CONTINUE;
-    X = n == -1 ? Presolve_Project(t.kept[0], s[0], s[1]) : Presolve_NearestSolution(s, n, t.kept[0]);
+    X = n == -1 ? Presolve_Project(t.kept[0], s[0], s[1])
+                : Presolve_NearestSolution(s, n, t.kept[0]);
     name = "ThrRowEqnTwo Col";
   }
   return t.Fix({0, 1, 2}, {X, yx * X + y0, zx * X + z0}, name);

@@ -73,10 +73,14 @@ extern "C" int TwoRow(MCP *mcp, int level, int *count, int *wbd, int v, double l
     double bound;
     const char *col, *range, *single;
   } sides[4] = {
-      {alone && b.nxl != 0, b.nxl, b.xl, true, lx, "TwoRowCol x Lower", "TwoRow y Range", "TwoRow x Lower"},
-      {alone && b.nxu != 0, b.nxu, b.xu, true, ux, "TwoRowCol x Upper", "TwoRow y Range", "TwoRow x Upper"},
-      {alone && b.nyl != 0, b.nyl, b.yl, false, ly, "TwoRowCol y Lower", "TwoRow x Range", "TwoRow y Lower"},
-      {alone && b.nyu != 0, b.nyu, b.yu, false, uy, "TwoRowCol y Upper", "TwoRow x Range", "TwoRow y Upper"},
+      {alone && b.nxl != 0, b.nxl, b.xl, true, lx, "TwoRowCol x Lower", "TwoRow y Range",
+       "TwoRow x Lower"},
+      {alone && b.nxu != 0, b.nxu, b.xu, true, ux, "TwoRowCol x Upper", "TwoRow y Range",
+       "TwoRow x Upper"},
+      {alone && b.nyl != 0, b.nyl, b.yl, false, ly, "TwoRowCol y Lower", "TwoRow x Range",
+       "TwoRow y Lower"},
+      {alone && b.nyu != 0, b.nyu, b.yu, false, uy, "TwoRowCol y Upper", "TwoRow x Range",
+       "TwoRow y Upper"},
   };
   for (int k = 0; k < 4; k++) {
     const Side &s = sides[k];
@@ -93,7 +97,8 @@ extern "C" int TwoRow(MCP *mcp, int level, int *count, int *wbd, int v, double l
     }
     if (s.n != -1) break;
     const int other = s.xAtBound ? w : v;
-    const int status = BoundVariables(mcp, level, other, other, s.set[0], s.set[1], s.range, wbd, 0);
+    const int status =
+        BoundVariables(mcp, level, other, other, s.set[0], s.set[1], s.range, wbd, 0);
     if (status != TERMINATION_CONTINUE) return status;
     return b.FixOne(s.xAtBound ? v : w, s.bound, s.single);
   }
@@ -113,7 +118,8 @@ extern "C" int TwoRow(MCP *mcp, int level, int *count, int *wbd, int v, double l
   }
   const int solutions = b.nxl + b.nxu + b.nyl + b.nyu + b.neq;
   if (solutions > 1) {
-    if (print) Output_Printf(OUTPUT_LOG, "TwoRow (%s, %s): %d solutions\n", first, second, solutions);
+    if (print)
+      Output_Printf(OUTPUT_LOG, "TwoRow (%s, %s): %d solutions\n", first, second, solutions);
     return TERMINATION_CONTINUE;
   }
   Presolve_UniqueTwo(&b, &X, &Y);

@@ -15,20 +15,20 @@
 #include "presolve/presolve_tolerance.h"
 
 struct PresolveView {
-  int n;                      /* full n */
-  double *L, *U, *X;          /* full bounds and point */
-  double *kept;               /* kept point of the row presolve */
-  double *F;                  /* F of the evaluation record */
-  const int *colStart;        /* J column starts (1-based positions) */
-  const int *colLength;       /* J column lengths */
-  const int *row;             /* J row index per position */
-  const double *value;        /* J value per position */
-  const int *type;            /* entry type per position: 1 nonlinear, 0 linear */
-  const int *rowStart;        /* row-wise index: first row-entries position per row */
-  const int *rowLength;       /* stored entries per row */
-  const int *rowEntries;      /* J positions, row by row */
-  const int *entryColumn;     /* column per J position */
-  int *rowCount, *colCount;   /* active entries per row and column */
+  int n;                    /* full n */
+  double *L, *U, *X;        /* full bounds and point */
+  double *kept;             /* kept point of the row presolve */
+  double *F;                /* F of the evaluation record */
+  const int *colStart;      /* J column starts (1-based positions) */
+  const int *colLength;     /* J column lengths */
+  const int *row;           /* J row index per position */
+  const double *value;      /* J value per position */
+  const int *type;          /* entry type per position: 1 nonlinear, 0 linear */
+  const int *rowStart;      /* row-wise index: first row-entries position per row */
+  const int *rowLength;     /* stored entries per row */
+  const int *rowEntries;    /* J positions, row by row */
+  const int *entryColumn;   /* column per J position */
+  int *rowCount, *colCount; /* active entries per row and column */
 
   /* Variable i is fixed: its bounds are equal (exact comparison). */
   bool Fixed(int i) const { return L[i - 1] == U[i - 1]; }

@@ -37,8 +37,7 @@ namespace presolve_test {
 // The min-map residual of x for the box LCP p, computed from p alone: the
 // largest |mid(x_i - l_i, x_i - u_i, F_i(x))| plus the largest bound
 // violation.  0 exactly at solutions.
-inline double MinMap(const lcp_oracle::BoxLcp &p, const std::vector<double> &x,
-                     double inf = 1e20) {
+inline double MinMap(const lcp_oracle::BoxLcp &p, const std::vector<double> &x, double inf = 1e20) {
   double r = 0.0;
   for (int i = 0; i < p.n; i++) {
     if (!std::isfinite(x[i])) return INFINITY;
@@ -90,7 +89,8 @@ class RoundTrip {
         // As the solver leaves it: F of the full problem at the full point of
         // its last evaluation, here the working solution.
         std::vector<double> full(DenseVector_Array(mcp->X), DenseVector_Array(mcp->X) + problem.n);
-        for (int j = 0; j < workingN; j++) full[IDenseVector_Value(mcp->workingToFull, j + 1) - 1] = xw[j];
+        for (int j = 0; j < workingN; j++)
+          full[IDenseVector_Value(mcp->workingToFull, j + 1) - 1] = xw[j];
         const std::vector<double> fFull = fx.F(full);
         for (int i = 0; i < problem.n; i++)
           DenseVector_SetValue(Evaluation_GetF(mcp->evaluation), i + 1, fFull[i]);

@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "presolve/presolve.h"
+#include "presolve/presolve_fixture.h"
+#include "presolve/presolve_options.h"
+#include "presolve/presolve_rows.h"
 #include "support/lcp_oracle.h"
 
 namespace presolve_test {
@@ -65,6 +68,17 @@ inline void OnlyRounds(Presolve_RoundFunction rows, Presolve_RoundFunction colum
   const PresolveRounds rounds = {nullptr, rows, columns};
   Presolve_SetRounds(&rounds);
 }
+
+// Tests of the row round alone at output level Level.
+template <int Level>
+class RowRoundOnly : public DefaultOptionsTest {
+ protected:
+  void SetUp() override {
+    DefaultOptionsTest::SetUp();
+    OnlyRounds(Presolve_Rows, nullptr);
+    PresolveOptions[OPT_OUTPUT_PRESOLVE_LEVEL].intValue = Level;
+  }
+};
 
 }  // namespace presolve_test
 

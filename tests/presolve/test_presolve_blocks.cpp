@@ -24,14 +24,7 @@ using presolve_test::kInf;
 using presolve_test::RoundTrip;
 using presolve_test::Shielded;
 
-class BlockTest : public presolve_test::DefaultOptionsTest {
- protected:
-  void SetUp() override {
-    DefaultOptionsTest::SetUp();
-    presolve_test::OnlyRounds(Presolve_Rows, nullptr);
-    PresolveOptions[OPT_OUTPUT_PRESOLVE_LEVEL].intValue = 3;
-  }
-};
+class BlockTest : public presolve_test::RowRoundOnly<3> {};
 
 // A block of k test rows whose entries lie in the block's columns only, with
 // the constant terms a; outside puts an entry of each test column into a
@@ -208,6 +201,129 @@ TEST_F(BlockCallTest, ThreeRowBlocks) {
     EXPECT_EQ(thr, 3);
     for (int i = 0; i < 3; i++)
       EXPECT_NEAR(DenseVector_Value(mcp_->L, i + 1), truth.points[0][i], 1e-10) << i;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+class DuplicateRowTest : public presolve_test::RowRoundOnly<2> {};
+
+// Rows 1 and 2 read x1 and x2 with the core variables 3, 4 and 5, too long
+// for any block; row 2 is `rowRatio` times row 1.  Column 2 is colRatio
+// times column 1 (in rows 1, 2 and the first core row), or, with
+// parallel = false, column 2's core entry lies in another core row.
+BoxLcp ParallelPair(double l1, double u1, double l2, double u2, double rowRatio, double colRatio,
+                    bool parallel, std::vector<double> target) {
+  Shielded s{2, {0, 0, 0, 0}, {l1, l2}, {u1, u2}, target, {}};
+  BoxLcp p = s.Build();
+  const int n = p.n;
+  for (int c = 2; c < 5; c++) p.M[0 * n + c] = 1;
+  p.M[0 * n + 0] = 1;
+  p.M[0 * n + 1] = colRatio;
+  p.M[2 * n + 0] = 0.5;
+  p.M[(parallel ? 2 : 3) * n + 1] = 0.5 * colRatio;
+  // q of row 1 from the target (F_1 = 0 there), the core's from its rows.
+  for (int i : {0, 2, 3}) {
+    double mx = 0.0;
+    for (int j = 0; j < n; j++)
+      mx += p.M[i * n + j] * (j < 2 ? target[j] : std::vector<double>{0.5, -1, 2, 0, 1}[j - 2]);
+    p.q[i] = -mx;
+  }
+  for (int j = 0; j < n; j++) p.M[1 * n + j] = rowRatio * p.M[0 * n + j];
+  p.q[1] = rowRatio * p.q[0];
+  return p;
+}
+
+TEST_F(DuplicateRowTest, MergeWithRatioMinusTwo) {
+  // x1 in [0, 10], x2 in [0, 5] kept at 1: x2 stays at 1 and x1 takes
+  // [0 - 2 (5 - 1), 10 - 2 (0 - 1)] = [-8, 12].
+  // With the target (0, 3) the merged value -4 lies below [0, 10]: the
+  // split moves x2 by (-4 - 0) / -2 from 1 to 3.
+  for (const std::vector<double> &target : {std::vector<double>{3, 1}, std::vector<double>{0, 3}}) {
+    SCOPED_TRACE(target[1]);
+    const BoxLcp p = ParallelPair(0, 10, 0, 5, -1, -2, true, target);
+    RoundTrip trip(p);
+    trip.fx.start = {0, 1, 0, 0, 0, 0, 0};
+    trip.Run();
+    ASSERT_EQ(trip.code, TERMINATION_CONTINUE) << trip.log;
+    EXPECT_NE(trip.log.find("Duplicate Redundant Bounds Variables\n     x[    1] lb = -8.0000e+00 "
+                            "ub =  1.2000e+01 (f[    1])\n"),
+              std::string::npos)
+        << trip.log;
+    EXPECT_NE(trip.log.find(
+                  "Duplicate Redundant Fixes Variables\n     x[    2] =  1.0000e+00 (f[    2])\n"),
+              std::string::npos);
+    EXPECT_NE(trip.log.find("MCPR: Imp:    0 IBd:    0 Dup:    1 DBd:    1\n"), std::string::npos);
+    EXPECT_EQ(trip.workingN, 6);
+    EXPECT_EQ(trip.working.l[0], -8.0);
+    EXPECT_EQ(trip.working.u[0], 12.0);
+    ASSERT_TRUE(trip.oracleFound);
+    // The split pair solves the original problem, within the original bounds.
+    EXPECT_LE(trip.Residual(), 1e-8) << trip.log;
+    EXPECT_LE(trip.FError(), 1e-9);
+    EXPECT_EQ(trip.stackLeft, 0);
+    EXPECT_GE(trip.x[0], 0.0);
+    EXPECT_LE(trip.x[0], 10.0);
+    EXPECT_GE(trip.x[1], 0.0);
+    EXPECT_LE(trip.x[1], 5.0);
+    if (target[1] == 3) {
+      EXPECT_NEAR(trip.x[0], 0.0, 1e-12);
+      EXPECT_NEAR(trip.x[1], 3.0, 1e-9);
+    }
+  }
+}
+
+TEST_F(DuplicateRowTest, EqualRowsWithAFreePartner) {
+  // F_1 = F_2, x1 >= 0, x2 free: F_2 = 0 makes F_1 = 0, so x1 may stay at
+  // any value its partner's column can make up for.
+  for (bool parallel : {true, false}) {
+    SCOPED_TRACE(parallel ? "parallel columns" : "columns not parallel");
+    const BoxLcp p = ParallelPair(0, kInf, -kInf, kInf, 1, 1, parallel, {2, 1});
+    RoundTrip trip(p);
+    trip.Run();
+    ASSERT_EQ(trip.code, TERMINATION_CONTINUE) << trip.log;
+    EXPECT_NE(trip.log.find("DuplicateRowCheck (f[    1], f[    2])\n"), std::string::npos)
+        << trip.log;
+    if (parallel) {
+      EXPECT_NE(trip.log.find("DuplicateRow DupCol Fixes Variables\n     x[    1] =  0.0000e+00"),
+                std::string::npos)
+          << trip.log;
+      EXPECT_EQ(trip.workingN, 6);
+    } else {
+      EXPECT_NE(trip.log.find("DuplicateRow Redundant\n     f[    1]\n"), std::string::npos)
+          << trip.log;
+      EXPECT_EQ(trip.workingN, 7);
+    }
+    ASSERT_TRUE(trip.oracleFound);
+    EXPECT_LE(trip.Residual(), 1e-8) << trip.log;
+    EXPECT_EQ(trip.stackLeft, 0);
+  }
+}
+
+TEST_F(DuplicateRowTest, ShiftedRowOfAFreeVariable) {
+  // F_2 = F_1 + 1 with x1 free: F_1 = 0, so F_2 = 1 > 0 puts x2 at its lower
+  // bound; without a lower bound the problem has no solution.
+  for (double l2 : {-1.0, -kInf}) {
+    SCOPED_TRACE(l2);
+    BoxLcp p = ParallelPair(-kInf, kInf, l2, 4, 1, 1, false, {2, 1});
+    p.q[1] += 1;
+    RoundTrip trip(p);
+    trip.Run();
+    if (l2 > -kInf) {
+      ASSERT_EQ(trip.code, TERMINATION_CONTINUE) << trip.log;
+      EXPECT_NE(trip.log.find("DuplicateRow Lower Fixes Variables\n     x[    2] = -1.0000e+00"),
+                std::string::npos)
+          << trip.log;
+      ASSERT_TRUE(trip.oracleFound);
+      EXPECT_LE(trip.Residual(), 1e-8) << trip.log;
+    } else {
+      EXPECT_EQ(trip.code, TERMINATION_INFEASIBLE);
+      EXPECT_NE(trip.log.find("DuplicateRow Lower Infinite Value\n     f[    2]\n"),
+                std::string::npos)
+          << trip.log;
+    }
   }
 }
 

@@ -29,14 +29,7 @@ using presolve_test::kInf;
 using presolve_test::RoundTrip;
 using presolve_test::Shielded;
 
-class RowRoundTest : public presolve_test::DefaultOptionsTest {
- protected:
-  void SetUp() override {
-    DefaultOptionsTest::SetUp();
-    presolve_test::OnlyRounds(Presolve_Rows, nullptr);
-    PresolveOptions[OPT_OUTPUT_PRESOLVE_LEVEL].intValue = 2;
-  }
-};
+class RowRoundTest : public presolve_test::RowRoundOnly<2> {};
 
 // Checks a round trip that must succeed: the lifted point solves the
 // original problem (residual computed here), F is fresh, the stack is empty.
@@ -211,8 +204,9 @@ namespace {
 
 // A random problem of the property test: n = 4..8, bounds of five kinds
 // (free, [0, inf), (-inf, 0], [0, 1], fixed), a diagonally dominant M with
-// injected empty columns, duplicate columns, triangular structure and closed
-// blocks of two or three rows, and q built from a chosen solution.
+// injected empty columns, duplicate columns, triangular structure, closed
+// blocks of two or three rows and parallel rows, and q built from a chosen
+// solution.
 BoxLcp RandomProblem(unsigned seed) {
   std::mt19937 rng(seed);
   std::uniform_real_distribution<double> U(-1, 1);
@@ -287,6 +281,14 @@ BoxLcp RandomProblem(unsigned seed) {
     const int size = seed % 5 == 3 ? 2 : 3;
     for (int i = 0; i < size; i++)
       for (int j = 0; j < n; j++) p.M[i * n + j] = j < size ? (i == j ? p.M[i * n + j] : U(rng)) : 0.0;
+  }
+  // Parallel rows: row 2 a multiple of row 1 (the columns of 1 and 2 made
+  // parallel as well for every other such seed, so that the pair can merge).
+  if (seed % 7 == 5) {
+    const double ratio = seed % 2 == 0 ? -2.0 : 0.5;
+    if (seed % 14 == 12)
+      for (int r = 0; r < n; r++) p.M[r * n + 1] = ratio * p.M[r * n + 0];
+    for (int j = 0; j < n; j++) p.M[1 * n + j] = ratio * p.M[0 * n + j];
   }
   p.q.assign(n, 0.0);
   for (int i = 0; i < n; i++) {
