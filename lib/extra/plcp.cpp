@@ -4,10 +4,7 @@
 
 #include <stddef.h>
 
-#include <string.h>
-
 #include "core/error.h"
-#include "core/general_options.h"
 #include "core/mcp_evaluation.h"
 #include "core/memory.h"
 #include "core/sparse_matrix_numerics.h"
@@ -19,8 +16,6 @@ namespace {
 const PLCP_Interface emptyInterface = {NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL};
 const PLCP_Interface *current = &emptyInterface;
 int liveRecords = 0;
-
-inline int MaxInt(int a, int b) { return a > b ? a : b; }
 
 void Require(const void *slot, const char *operation) {
   if (slot == NULL) Fatal(TOLMIR_INTERNAL_FORMAT, "PLCP", __LINE__, operation, "null element");
@@ -43,22 +38,13 @@ const PLCP_Interface *PLCP_GetInterface(void) { return current; }
 int PLCP_LiveRecords(void) { return liveRecords; }
 
 PLCP *PLCP_Create(int n, int nnz) {
-  n = MaxInt(n, 1);
-  nnz = MaxInt(nnz, 1);
-  const int workingNnz = Record_EntryCapacity(n, (double)n + (double)nnz);
-  PLCP *p = (PLCP *)Memory_AllocateArray(1, sizeof(PLCP));
-  memset(p, 0, sizeof(PLCP));
-  p->maxN = n;
-  p->maxNnz = workingNnz;
-  p->fullMaxN = n;
-  p->fullMaxNnz = nnz;
+  PLCP *p = Record_Allocate<PLCP>(&n, &nnz);
   DenseVector **vectors[] = {&p->l, &p->u, &p->x, &p->q, &p->r, &p->L, &p->U, &p->X, &p->Q, &p->R};
   for (DenseVector **v : vectors) *v = DenseVector_Create(n);
   p->basis = IDenseVector_Create(n);
   p->B = IDenseVector_Create(n);
-  p->M = SparseMatrix_Create(n, n, workingNnz);
+  p->M = SparseMatrix_Create(n, n, p->maxNnz);
   p->fullM = SparseMatrix_Create(n, n, nnz);
-  p->refcount = 1;
   ++liveRecords;
   return p;
 }
@@ -79,11 +65,7 @@ void PLCP_Destroy(PLCP *p) {
 int PLCP_Reference(PLCP *p) { return ++p->refcount; }
 
 void PLCP_Size(PLCP *p, int n, int nnz) {
-  p->fullMaxN = MaxInt(p->fullMaxN, MaxInt(n, 1));
-  p->fullMaxNnz = MaxInt(p->fullMaxNnz, MaxInt(nnz, 1));
-  p->maxN = MaxInt(p->maxN, p->fullMaxN);
-  p->maxNnz = MaxInt(p->maxNnz, Record_EntryCapacity(p->maxN, (double)p->fullMaxNnz +
-                                                                   (double)p->fullMaxN));
+  Record_GrowCapacities(p, n, nnz);
   DenseVector *working[] = {p->l, p->u, p->x, p->q, p->r};
   for (DenseVector *v : working) DenseVector_Size(v, p->maxN);
   IDenseVector_Size(p->basis, p->maxN);
@@ -97,25 +79,12 @@ void PLCP_Size(PLCP *p, int n, int nnz) {
 void PLCP_Clone(PLCP *dst, const PLCP *src) {
   if (dst == src) return;
   PLCP_Size(dst, src->fullMaxN, src->fullMaxNnz);
-  dst->n = src->n;
-  dst->nnz = src->nnz;
-  dst->fullN = src->fullN;
-  dst->fullNnz = src->fullNnz;
-  DenseVector *const d[] = {dst->l, dst->u, dst->x, dst->q, dst->r,
-                            dst->L, dst->U, dst->X, dst->Q, dst->R};
-  const DenseVector *const s[] = {src->l, src->u, src->x, src->q, src->r,
-                                  src->L, src->U, src->X, src->Q, src->R};
-  for (int k = 0; k < 10; ++k) DenseVector_Clone(d[k], s[k], NULL);
-  IDenseVector_Clone(dst->basis, src->basis, NULL);
-  IDenseVector_Clone(dst->B, src->B, NULL);
-  dst->tl = src->tl;
-  dst->tu = src->tu;
-  dst->t = src->t;
-  dst->tstatus = src->tstatus;
-  dst->TL = src->TL;
-  dst->TU = src->TU;
-  dst->T = src->T;
-  dst->TStatus = src->TStatus;
+  Record_CloneBoundsAndPoint(dst, src);
+  Record_CloneStatuses(dst, src);
+  Record_CloneParameter(dst, src);
+  DenseVector *const d[] = {dst->q, dst->r, dst->Q, dst->R};
+  const DenseVector *const s[] = {src->q, src->r, src->Q, src->R};
+  for (int k = 0; k < 4; ++k) DenseVector_Clone(d[k], s[k], NULL);
   SparseMatrix_Clone(dst->M, src->M, NULL, NULL, 1);
   SparseMatrix_Clone(dst->fullM, src->fullM, NULL, NULL, 1);
   dst->problemClass = src->problemClass;
@@ -154,36 +123,9 @@ int PLCP_Start(PLCP *p) {
   const PLCP_Interface *iface = current;
   Require((const void *)iface->problem_size, "Start");
   Require((const void *)iface->model, "Start");
-  if (iface->start != NULL) iface->start(iface->data);
-  int n = 0, nnz = 0;
-  iface->problem_size(iface->data, &n, &nnz);
-  if (n <= 0) Error("PLCP: Start: Empty model.\n");
-  if (nnz < 1) nnz = 1;
-  PLCP_Size(p, n, nnz);
-  p->fullN = n;
-  p->fullNnz = nnz;
-
-  const double inf = GeneralOptions[OPT_INFINITY].doubleValue;
-  DenseVector_Fill(p->L, n, -inf);
-  DenseVector_Fill(p->U, n, inf);
-  DenseVector_Fill(p->X, n, 0.0);
-  p->TL = -inf;
-  p->TU = inf;
-  p->T = 0.0;
-  double *L = DenseVector_Array(p->L), *U = DenseVector_Array(p->U);
-  if (iface->bounds != NULL) {
-    iface->bounds(iface->data, n, DenseVector_Array(p->X), L, U, &p->T, &p->TL, &p->TU);
-  }
-  IDenseVector_Zero(p->B, n);
-  p->TStatus = 0;
-  if (iface->basis != NULL) iface->basis(iface->data, n, IDenseVector_Array(p->B), &p->TStatus);
-  Record_ClipBounds(n, L, U);
-  for (int j = 0; j < n; ++j) {
-    if (L[j] > U[j]) Error("PLCP: Initialize: L > U.\n");
-  }
-  if (p->TL < -inf) p->TL = -inf;
-  if (p->TU > inf) p->TU = inf;
-  if (p->TL > p->TU) Error("PLCP: Initialize: L > U.\n");
+  const int nnz = Record_StartParametric(p, iface, "PLCP", PLCP_Size);
+  const int n = p->fullN;
+  Record_CheckParametricBounds(p, "PLCP");
   PLCP_RepairBasis(p);
 
   SparseMatrix *M = p->fullM;
@@ -200,14 +142,7 @@ int PLCP_Start(PLCP *p) {
   SparseMatrix_SetFlags(M, 0);
 
   p->n = n;
-  DenseVector_Clone(p->l, p->L, NULL);
-  DenseVector_Clone(p->u, p->U, NULL);
-  DenseVector_Clone(p->x, p->X, NULL);
-  IDenseVector_Clone(p->basis, p->B, NULL);
-  p->tl = p->TL;
-  p->tu = p->TU;
-  p->t = p->T;
-  p->tstatus = p->TStatus;
+  Record_FillWorking(p, NULL);
   DenseVector_Clone(p->q, p->Q, NULL);
   DenseVector_Clone(p->r, p->R, NULL);
   SparseMatrix_Clone(p->M, M, NULL, NULL, 1);
@@ -250,11 +185,7 @@ void PLCP_GetConstraintName(PLCP *p, int i, char *buf, int len) {
   MCP_WriteName(current->constraint_name, current->data, "f[%5d]", i, buf, len);
 }
 
-void PLCP_RepairBasis(PLCP *p) {
-  Record_RepairStatuses(p->fullN, DenseVector_Array(p->L), DenseVector_Array(p->U),
-                        DenseVector_Array(p->X), IDenseVector_Array(p->B));
-  p->TStatus = Record_RepairParameterStatus(p->TL, p->TU, p->T, p->TStatus);
-}
+void PLCP_RepairBasis(PLCP *p) { Record_RepairParametric(p); }
 
 int PLCP_Noop3(int, int, int) { return 0; }
 

@@ -4,10 +4,7 @@
 
 #include <stddef.h>
 
-#include <string.h>
-
 #include "core/error.h"
-#include "core/general_options.h"
 #include "core/mcp_evaluation.h"
 #include "core/memory.h"
 #include "extra/record_support.h"
@@ -18,8 +15,6 @@ namespace {
 const PMCP_Interface emptyInterface = {NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL};
 const PMCP_Interface *current = &emptyInterface;
 int liveRecords = 0;
-
-inline int MaxInt(int a, int b) { return a > b ? a : b; }
 
 void Require(const void *slot, const char *operation) {
   if (slot == NULL) Fatal(TOLMIR_INTERNAL_FORMAT, "PMCP", __LINE__, operation, "null element");
@@ -81,15 +76,7 @@ const PMCP_Interface *PMCP_GetInterface(void) { return current; }
 int PMCP_LiveRecords(void) { return liveRecords; }
 
 PMCP *PMCP_Create(int n, int nnz) {
-  n = MaxInt(n, 1);
-  nnz = MaxInt(nnz, 1);
-  const int workingNnz = Record_EntryCapacity(n, (double)n + (double)nnz);
-  PMCP *p = (PMCP *)Memory_AllocateArray(1, sizeof(PMCP));
-  memset(p, 0, sizeof(PMCP));
-  p->maxN = n;
-  p->maxNnz = workingNnz;
-  p->fullMaxN = n;
-  p->fullMaxNnz = nnz;
+  PMCP *p = Record_Allocate<PMCP>(&n, &nnz);
   p->l = DenseVector_Create(n);
   p->u = DenseVector_Create(n);
   p->x = DenseVector_Create(n);
@@ -103,7 +90,6 @@ PMCP *PMCP_Create(int n, int nnz) {
   p->J = SparseMatrix_Create(n, n, nnz);
   p->fullToWorking = IDenseVector_Create(n);
   p->workingToFull = IDenseVector_Create(n);
-  p->refcount = 1;
   ++liveRecords;
   return p;
 }
@@ -123,11 +109,7 @@ void PMCP_Destroy(PMCP *p) {
 int PMCP_Reference(PMCP *p) { return ++p->refcount; }
 
 void PMCP_Size(PMCP *p, int n, int nnz) {
-  p->fullMaxN = MaxInt(p->fullMaxN, MaxInt(n, 1));
-  p->fullMaxNnz = MaxInt(p->fullMaxNnz, MaxInt(nnz, 1));
-  p->maxN = MaxInt(p->maxN, p->fullMaxN);
-  p->maxNnz = MaxInt(p->maxNnz, Record_EntryCapacity(p->maxN, (double)p->fullMaxNnz +
-                                                                   (double)p->fullMaxN));
+  Record_GrowCapacities(p, n, nnz);
   DenseVector *working[] = {p->l, p->u, p->x};
   for (DenseVector *v : working) DenseVector_Size(v, p->maxN);
   IDenseVector_Size(p->basis, p->maxN);
@@ -141,26 +123,9 @@ void PMCP_Size(PMCP *p, int n, int nnz) {
 void PMCP_Clone(PMCP *dst, const PMCP *src) {
   if (dst == src) return;
   PMCP_Size(dst, src->fullMaxN, src->fullMaxNnz);
-  dst->n = src->n;
-  dst->nnz = src->nnz;
-  dst->fullN = src->fullN;
-  dst->fullNnz = src->fullNnz;
-  DenseVector_Clone(dst->l, src->l, NULL);
-  DenseVector_Clone(dst->u, src->u, NULL);
-  DenseVector_Clone(dst->x, src->x, NULL);
-  IDenseVector_Clone(dst->basis, src->basis, NULL);
-  dst->t = src->t;
-  dst->tl = src->tl;
-  dst->tu = src->tu;
-  dst->tstatus = src->tstatus;
-  DenseVector_Clone(dst->L, src->L, NULL);
-  DenseVector_Clone(dst->U, src->U, NULL);
-  DenseVector_Clone(dst->X, src->X, NULL);
-  IDenseVector_Clone(dst->B, src->B, NULL);
-  dst->T = src->T;
-  dst->TL = src->TL;
-  dst->TU = src->TU;
-  dst->TStatus = src->TStatus;
+  Record_CloneBoundsAndPoint(dst, src);
+  Record_CloneStatuses(dst, src);
+  Record_CloneParameter(dst, src);
   DenseVector_Clone(dst->F, src->F, NULL);
   DenseVector_Clone(dst->Ft, src->Ft, NULL);
   SparseMatrix_Clone(dst->J, src->J, NULL, NULL, 1);
@@ -196,37 +161,19 @@ void PMCP_SetProblemClass(PMCP *p, int problemClass) { p->problemClass = problem
 int PMCP_Start(PMCP *p) {
   const PMCP_Interface *iface = current;
   Require((const void *)iface->problem_size, "Start");
-  if (iface->start != NULL) iface->start(iface->data);
-  int n = 0, nnz = 0;
-  iface->problem_size(iface->data, &n, &nnz);
-  if (n <= 0) Error("PMCP: Start: Empty model.\n");
-  if (nnz < 1) nnz = 1;
-  PMCP_Size(p, n, nnz);
-  p->fullN = n;
-  p->fullNnz = nnz;
-
-  const double inf = GeneralOptions[OPT_INFINITY].doubleValue;
-  DenseVector_Fill(p->L, n, -inf);
-  DenseVector_Fill(p->U, n, inf);
-  DenseVector_Fill(p->X, n, 0.0);
-  p->TL = -inf;
-  p->TU = inf;
-  p->T = 0.0;
-  double *L = DenseVector_Array(p->L), *U = DenseVector_Array(p->U), *X = DenseVector_Array(p->X);
-  if (iface->bounds != NULL) iface->bounds(iface->data, n, X, L, U, &p->T, &p->TL, &p->TU);
-  IDenseVector_Zero(p->B, n);
-  p->TStatus = 0;
-  if (iface->basis != NULL) iface->basis(iface->data, n, IDenseVector_Array(p->B), &p->TStatus);
+  const int nnz = Record_StartParametric(p, iface, "PMCP", PMCP_Size);
+  const int n = p->fullN;
+  Record_CheckParametricBounds(p, "PMCP");
 
   // A fresh numbering: every full entry starts unmapped.
   IDenseVector_Zero(p->fullToWorking, n);
   int *toWorking = IDenseVector_Array(p->fullToWorking);
   int *toFull = IDenseVector_Array(p->workingToFull);
-  Record_ClipBounds(n, L, U);
+  const double *L = DenseVector_Array(p->L), *U = DenseVector_Array(p->U);
+  double *X = DenseVector_Array(p->X);
   int free = 0;
   p->fixed = 0;
   for (int j = 0; j < n; ++j) {
-    if (L[j] > U[j]) Error("PMCP: Initialize: L > U.\n");
     if (L[j] != U[j]) {
       toWorking[j] = ++free;
       toFull[free - 1] = j + 1;
@@ -235,23 +182,12 @@ int PMCP_Start(PMCP *p) {
       ++p->fixed;
     }
   }
-  if (p->TL < -inf) p->TL = -inf;
-  if (p->TU > inf) p->TU = inf;
-  if (p->TL > p->TU) Error("PMCP: Initialize: L > U.\n");
   if (free == 0) Error("PMCP: Start: all variables fixed.\n");
   IDenseVector_SetSize(p->workingToFull, free);
   if (p->fixed > 0) Warning("PMCP: Start: %d fixed variables encountered.\n", p->fixed);
 
   PMCP_RepairBasis(p);
-  const IDenseVector *map = p->fixed == 0 ? NULL : p->fullToWorking;
-  DenseVector_Clone(p->l, p->L, map);
-  DenseVector_Clone(p->u, p->U, map);
-  DenseVector_Clone(p->x, p->X, map);
-  IDenseVector_Clone(p->basis, p->B, map);
-  p->t = p->T;
-  p->tl = p->TL;
-  p->tu = p->TU;
-  p->tstatus = p->TStatus;
+  Record_FillWorking(p, p->fixed == 0 ? NULL : p->fullToWorking);
   p->n = free;
   p->nnz = Record_EntryCapacity(free, (double)nnz + (double)free);
   return p->nnz;
@@ -314,10 +250,6 @@ void PMCP_GetConstraintName(PMCP *p, int i, char *buf, int len) {
   MCP_WriteName(current->constraint_name, current->data, "f[%5d]", FullIndex(p, i), buf, len);
 }
 
-void PMCP_RepairBasis(PMCP *p) {
-  Record_RepairStatuses(p->fullN, DenseVector_Array(p->L), DenseVector_Array(p->U),
-                        DenseVector_Array(p->X), IDenseVector_Array(p->B));
-  p->TStatus = Record_RepairParameterStatus(p->TL, p->TU, p->T, p->TStatus);
-}
+void PMCP_RepairBasis(PMCP *p) { Record_RepairParametric(p); }
 
 }  // extern "C"
