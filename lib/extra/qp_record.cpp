@@ -22,8 +22,6 @@ enum { NAME_LENGTH = 256 };
 
 const QP_Interface emptyInterface = {NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL};
 
-inline int MaxInt(int a, int b) { return a > b ? a : b; }
-
 double Infinity() { return GeneralOptions[OPT_INFINITY].doubleValue; }
 
 // F and J at X through the jacobian_evaluation slot (J full n by full n
@@ -58,15 +56,7 @@ void QP_SetInterface(const QP_Interface *record) {
 const QP_Interface *QP_GetInterface(void) { return QP_CurrentInterface; }
 
 QP *QP_Create(int n, int nnz) {
-  n = MaxInt(n, 1);
-  nnz = MaxInt(nnz, 1);
-  const int workingNnz = Record_EntryCapacity(n, (double)n + (double)nnz);
-  QP *qp = (QP *)Memory_AllocateArray(1, sizeof(QP));
-  memset(qp, 0, sizeof(QP));
-  qp->maxN = n;
-  qp->maxNnz = workingNnz;
-  qp->fullMaxN = n;
-  qp->fullMaxNnz = nnz;
+  QP *qp = Record_Allocate<QP>(&n, &nnz);
   qp->l = DenseVector_Create(n);
   qp->u = DenseVector_Create(n);
   qp->x = DenseVector_Create(n);
@@ -75,7 +65,6 @@ QP *QP_Create(int n, int nnz) {
   qp->X = DenseVector_Create(n);
   qp->F = DenseVector_Create(n);
   qp->J = SparseMatrix_Create(n, n, nnz);
-  qp->refcount = 1;
   Workspace_Create(n, nnz);
   return qp;
 }
@@ -93,11 +82,7 @@ void QP_Destroy(QP *qp) {
 int QP_Reference(QP *qp) { return ++qp->refcount; }
 
 void QP_Size(QP *qp, int n, int nnz) {
-  qp->fullMaxN = MaxInt(qp->fullMaxN, MaxInt(n, 1));
-  qp->fullMaxNnz = MaxInt(qp->fullMaxNnz, MaxInt(nnz, 1));
-  qp->maxN = MaxInt(qp->maxN, qp->fullMaxN);
-  qp->maxNnz = MaxInt(qp->maxNnz, Record_EntryCapacity(qp->maxN, (double)qp->fullMaxNnz +
-                                                                      (double)qp->fullMaxN));
+  Record_GrowCapacities(qp, n, nnz);
   DenseVector_Size(qp->l, qp->maxN);
   DenseVector_Size(qp->u, qp->maxN);
   DenseVector_Size(qp->x, qp->maxN);
@@ -112,16 +97,7 @@ void QP_Size(QP *qp, int n, int nnz) {
 void QP_Clone(QP *dst, const QP *src) {
   if (dst == src) return;
   QP_Size(dst, src->fullMaxN, src->fullMaxNnz);
-  dst->n = src->n;
-  dst->nnz = src->nnz;
-  dst->fullN = src->fullN;
-  dst->fullNnz = src->fullNnz;
-  DenseVector_Clone(dst->l, src->l, NULL);
-  DenseVector_Clone(dst->u, src->u, NULL);
-  DenseVector_Clone(dst->x, src->x, NULL);
-  DenseVector_Clone(dst->L, src->L, NULL);
-  DenseVector_Clone(dst->U, src->U, NULL);
-  DenseVector_Clone(dst->X, src->X, NULL);
+  Record_CloneBoundsAndPoint(dst, src);
   DenseVector_Clone(dst->F, src->F, NULL);
   SparseMatrix_Clone(dst->J, src->J, NULL, NULL, 1);
   dst->problemClass = src->problemClass;
@@ -148,8 +124,8 @@ int QP_Start(QP *qp) {
   if (n < 0) n = 0;
   if (nnz < 0) nnz = 0;
   qp->n = 0;
-  qp->fullN = MaxInt(n, 1);
-  qp->fullNnz = MaxInt(nnz, 1);
+  qp->fullN = Record_MaxInt(n, 1);
+  qp->fullNnz = Record_MaxInt(nnz, 1);
   if (n == 0) return TERMINATION_SOLVED;
   if (nnz == 0) Warning("Empty jacobian.\n");
 

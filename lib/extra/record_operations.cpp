@@ -9,11 +9,10 @@
 #include "core/mcp_evaluation.h"
 #include "core/memory.h"
 #include "core/sparse_matrix_numerics.h"
+#include "extra/record_support.h"
 #include "presolve/presolve_tolerance.h"
 
 namespace {
-
-inline int MaxInt(int a, int b) { return a > b ? a : b; }
 
 // The first `want` active entries among count candidates (see
 // Presolve_RowEntries3); entry(q, &k) gives candidate q's Jacobian position
@@ -60,24 +59,14 @@ void Evaluation_Clone(Evaluation *dst, const Evaluation *src) {
   SparseMatrix_Clone(dst->J, src->J, NULL, NULL, 1);
   dst->nonzeros = SparseMatrix_GetNonzeros(dst->J);
   // The clone may have added diagonal entries beyond the recorded capacity.
-  dst->maxNonzeros = MaxInt(dst->maxNonzeros, SparseMatrix_GetMaxNonzeros(dst->J));
+  dst->maxNonzeros = Record_MaxInt(dst->maxNonzeros, SparseMatrix_GetMaxNonzeros(dst->J));
 }
 
 void CNS_Clone(CNS *dst, const CNS *src) {
   if (dst == src) return;
   CNS_Size(dst, src->fullMaxN, src->fullMaxNnz);
-  dst->n = src->n;
-  dst->nnz = src->nnz;
-  dst->fullN = src->fullN;
-  dst->fullNnz = src->fullNnz;
-  DenseVector_Clone(dst->l, src->l, NULL);
-  DenseVector_Clone(dst->u, src->u, NULL);
-  DenseVector_Clone(dst->x, src->x, NULL);
-  IDenseVector_Clone(dst->basis, src->basis, NULL);
-  DenseVector_Clone(dst->L, src->L, NULL);
-  DenseVector_Clone(dst->U, src->U, NULL);
-  DenseVector_Clone(dst->X, src->X, NULL);
-  IDenseVector_Clone(dst->B, src->B, NULL);
+  Record_CloneBoundsAndPoint(dst, src);
+  Record_CloneStatuses(dst, src);
   Evaluation_Clone(dst->evaluation, src->evaluation);
 }
 
@@ -88,20 +77,10 @@ void MCP_Clone(MCP *dst, const MCP *src) {
     MCP_AllocateEta(dst);
   }
   MCP_Size(dst, src->fullMaxN, src->fullMaxNnz);
-  dst->n = src->n;
-  dst->nnz = src->nnz;
-  dst->fullN = src->fullN;
-  dst->fullNnz = src->fullNnz;
-  DenseVector_Clone(dst->l, src->l, NULL);
-  DenseVector_Clone(dst->u, src->u, NULL);
-  DenseVector_Clone(dst->x, src->x, NULL);
+  Record_CloneBoundsAndPoint(dst, src);
+  Record_CloneStatuses(dst, src);
   IDenseVector_Clone(dst->rowTypes, src->rowTypes, NULL);
-  IDenseVector_Clone(dst->basis, src->basis, NULL);
-  DenseVector_Clone(dst->L, src->L, NULL);
-  DenseVector_Clone(dst->U, src->U, NULL);
-  DenseVector_Clone(dst->X, src->X, NULL);
   IDenseVector_Clone(dst->fullRowTypes, src->fullRowTypes, NULL);
-  IDenseVector_Clone(dst->B, src->B, NULL);
   Evaluation_Clone(dst->evaluation, src->evaluation);
   dst->removed = src->removed;
   IDenseVector_Clone(dst->fullToWorking, src->fullToWorking, NULL);
