@@ -2,6 +2,7 @@
 #include "extra/record_support.h"
 
 #include "core/general_options.h"
+#include "core/mcp.h"
 #include "tolmir_error.h"
 
 namespace {
@@ -20,8 +21,7 @@ int RepairOne(double l, double u, double x, int s) {
 extern "C" {
 
 int Record_EntryCapacity(int n, double sum) {
-  const double square = (double)n * (double)n;
-  const double bound = sum < square ? sum : square;
+  const double bound = MCP_EntryBound(n, sum);
   if (bound > 2147483647.0) Error("Problem size too large.\n");
   return (int)bound;
 }
