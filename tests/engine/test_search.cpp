@@ -11,6 +11,7 @@
 #include "engine/search.h"
 #include "support/capture_output.h"
 #include "support/mcp_fixture.h"
+#include "support/search_fixture.h"
 #include "support/vectors.h"
 #include "tolmir_options.h"
 #include "tolmir_solver.h"
@@ -25,37 +26,7 @@ using tolmir_test::Values;
 
 // An MCP started from a TestProblem, with a working evaluation record and
 // the vectors a search needs.  Options at their defaults.
-class SearchTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    options_ = Options_Create();
-    Tolmir_AddOptions(options_);
-    Options_Default(options_);
-  }
-  void TearDown() override {
-    for (DenseVector *v : vectors_) DenseVector_Destroy(v);
-    if (evaluation_ != nullptr) Evaluation_Destroy(evaluation_);
-    if (mcp_ != nullptr) MCP_Destroy(mcp_);
-    Options_Destroy(options_);
-  }
-  // Starts the problem (must outlive the test).
-  void Start(TestProblem &p) {
-    mcp_ = MCP_Create(p.n, p.n * p.n);
-    p.Install(mcp_);
-    ASSERT_TRUE(tolmir_test::StartMcp(mcp_));
-    evaluation_ = tolmir_test::CreateWorkingEvaluation(mcp_);
-    p.functionCalls.clear();
-  }
-  DenseVector *Make(const std::vector<double> &v) {
-    vectors_.push_back(MakeVector(v));
-    return vectors_.back();
-  }
-
-  Options *options_ = nullptr;
-  MCP *mcp_ = nullptr;
-  Evaluation *evaluation_ = nullptr;
-  std::vector<DenseVector *> vectors_;
-};
+class SearchTest : public tolmir_test::McpSearchTest {};
 
 // ---- Trajectories ----------------------------------------------------------
 

@@ -11,6 +11,7 @@
 #include "core/mcp_evaluation.h"
 #include "support/errors_to_stderr.h"
 #include "support/mcp_fixture.h"
+#include "support/search_fixture.h"
 #include "support/vectors.h"
 #include "tolmir_options.h"
 #include "tolmir_solver.h"
@@ -21,34 +22,9 @@ using tolmir_test::MakeVector;
 using tolmir_test::TestProblem;
 using tolmir_test::Values;
 
-class UnprojectedSearchTest : public ::testing::Test {
+class UnprojectedSearchTest : public tolmir_test::McpSearchTest {
  protected:
-  void SetUp() override {
-    options_ = Options_Create();
-    Tolmir_AddOptions(options_);
-    Options_Default(options_);
-  }
-  void TearDown() override {
-    for (DenseVector *v : vectors_) DenseVector_Destroy(v);
-    if (evaluation_ != nullptr) Evaluation_Destroy(evaluation_);
-    if (mcp_ != nullptr) MCP_Destroy(mcp_);
-    Options_Destroy(options_);
-  }
-  void Start(TestProblem &p) {
-    mcp_ = MCP_Create(p.n, p.n * p.n);
-    p.Install(mcp_);
-    ASSERT_TRUE(tolmir_test::StartMcp(mcp_));
-    evaluation_ = tolmir_test::CreateWorkingEvaluation(mcp_);
-    p.functionCalls.clear();
-  }
-  DenseVector *Make(const std::vector<double> &v) {
-    vectors_.push_back(MakeVector(v, 8));
-    return vectors_.back();
-  }
-  Options *options_ = nullptr;
-  MCP *mcp_ = nullptr;
-  Evaluation *evaluation_ = nullptr;
-  std::vector<DenseVector *> vectors_;
+  DenseVector *Make(const std::vector<double> &v) { return McpSearchTest::Make(v, 8); }
 };
 
 // F(x) = x - 1 on two variables with bounds [-10, 10]: smooth, solution 1.
