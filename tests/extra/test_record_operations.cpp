@@ -7,18 +7,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <memory>
 #include <vector>
 
 #include "core/workspace.h"
 #include "presolve/presolve.h"
 #include "presolve/presolve_state.h"
 #include "presolve/presolve_tolerance.h"
-#include "support/capture_output.h"
 #include "support/counting_memory.h"
 #include "support/defaults_test.h"
 #include "support/lcp_oracle.h"
 #include "support/mcp_fixture.h"
+#include "support/presolve_fixture.h"
 #include "support/vectors.h"
 #include "tolmir_solver.h"
 
@@ -259,26 +258,12 @@ TEST_F(RecordOperationsTest, LcpEvaluationNamesAndSmallRecords) {
 }
 
 // The presolve state for a box LCP (no reduction rounds run).
-class LookupTest : public tolmir_test::OptionsTest {
+class LookupTest : public tolmir_test::PresolveStateTest {
  protected:
-  void SetUp() override {
-    OptionsTest::SetUp();
-    PresolveRounds none = {nullptr, nullptr, nullptr};
-    Presolve_SetRounds(&none);
-  }
-  void TearDown() override {
-    fx_.reset();
-    Presolve_SetRounds(nullptr);
-    OptionsTest::TearDown();
-  }
   MCP *Prepare(const lcp_oracle::BoxLcp &p) {
-    fx_.reset(new lcp_oracle::LcpFixture(p));
-    MCP *mcp = fx_->Create();
-    tolmir_test::CaptureOutput out;
-    EXPECT_EQ(MCP_Presolve(mcp), TERMINATION_CONTINUE);
-    return mcp;
+    EXPECT_EQ(Presolve(p), TERMINATION_CONTINUE);
+    return mcp_;
   }
-  std::unique_ptr<lcp_oracle::LcpFixture> fx_;
 };
 
 struct Found {

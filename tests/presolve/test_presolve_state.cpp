@@ -2,7 +2,6 @@
 // counts, fixing, bound changes, row activities and first entries.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <vector>
 
 #include "core/dense_vector.h"
@@ -14,9 +13,9 @@
 #include "presolve/presolve.h"
 #include "presolve/presolve_options.h"
 #include "presolve/presolve_state.h"
-#include "support/capture_output.h"
 #include "support/defaults_test.h"
 #include "support/lcp_oracle.h"
+#include "support/presolve_fixture.h"
 #include "tolmir_options.h"
 #include "tolmir_output.h"
 #include "tolmir_solver.h"
@@ -25,27 +24,13 @@ namespace {
 
 const double INF = 1e20;
 using lcp_oracle::BoxLcp;
-using lcp_oracle::LcpFixture;
 
-class StateTest : public tolmir_test::OptionsTest {
+class StateTest : public tolmir_test::PresolveStateTest {
  protected:
-  void SetUp() override {
-    OptionsTest::SetUp();
-    PresolveRounds none = {nullptr, nullptr, nullptr};
-    Presolve_SetRounds(&none);
-  }
-  void TearDown() override {
-    fx_.reset();
-    Presolve_SetRounds(nullptr);
-    OptionsTest::TearDown();
-  }
   // A presolve run without rounds leaves the state set up; the round's
   // queue, queued and check vectors are then cleared (check set to 1).
   void Prepare(const BoxLcp &p) {
-    fx_.reset(new LcpFixture(p));
-    mcp_ = fx_->Create();
-    tolmir_test::CaptureOutput out;
-    ASSERT_EQ(MCP_Presolve(mcp_), TERMINATION_CONTINUE);
+    ASSERT_EQ(Presolve(p), TERMINATION_CONTINUE);
     const int n = mcp_->fullN;
     IDenseVector_Zero(Workspace_GetIntVector(PRESOLVE_SLOT_QUEUE), n);
     IDenseVector_Zero(Workspace_GetIntVector(PRESOLVE_SLOT_QUEUED), n);
@@ -56,8 +41,6 @@ class StateTest : public tolmir_test::OptionsTest {
   int RowCount(int i) { return IDenseVector_Value(mcp_->rowCount, i); }
   int ColCount(int i) { return IDenseVector_Value(mcp_->colCount, i); }
   double F(int i) { return DenseVector_Value(Evaluation_GetF(mcp_->evaluation), i); }
-  std::unique_ptr<LcpFixture> fx_;
-  MCP *mcp_ = nullptr;
 };
 
 TEST_F(StateTest, ToleranceTests) {
