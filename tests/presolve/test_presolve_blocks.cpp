@@ -37,6 +37,7 @@ struct BlockCase {
   const char *line;   // a line of the log
   int fixed;          // test variables fixed
   bool unique;        // the line claims the block's only solution
+  int solutions = 0;  // when set: the block alone has exactly that many
 };
 
 BoxLcp Build(const BlockCase &c) {
@@ -67,6 +68,10 @@ void Check(const BlockCase &c) {
   // The block alone: its rows involve its own columns only.
   const BoxLcp block(c.k, c.M, c.a, c.l, c.u);
   const lcp_oracle::OracleResult truth = lcp_oracle::Solve(block, 1e-10);
+  if (c.solutions > 0) {
+    EXPECT_EQ(static_cast<int>(truth.points.size()), c.solutions);
+    EXPECT_FALSE(truth.degenerate);
+  }
   if (c.unique) {
     ASSERT_EQ(truth.points.size(), 1u);
     EXPECT_FALSE(truth.degenerate);
@@ -92,7 +97,10 @@ TEST_F(BlockTest, TwoRowBlocks) {
        "TwoRow y Range Bounds Variables\n     x[    2] lb =  0.0000e+00 ub =  1.0000e+00", 1,
        false},
       {"several solutions left alone", 2, {-1, 0.5, 0.5, 1}, {0.5, -1}, {0, 0}, {2, 2}, true,
-       "TwoRow (f[    1], f[    2]): 3 solutions\n", 0, false},
+       "TwoRow (f[    1], f[    2]): 3 solutions\n", 0, false, 3},
+      // Exactly two solutions, (0, 2) and (2, 0), both on the boundary.
+      {"two boundary solutions left alone", 2, {-1, -0.5, 0.5, 0.5}, {1, -1}, {0, 0}, {2, 2}, true,
+       "TwoRow (f[    1], f[    2]): 2 solutions\n", 0, false, 2},
   };
   for (const BlockCase &c : cases) Check(c);
 }
@@ -325,6 +333,42 @@ TEST_F(DuplicateRowTest, ShiftedRowOfAFreeVariable) {
           << trip.log;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BlockCallTest, FreeVariableEliminatedWithColumnsUsedElsewhere) {
+  // The block of rows 1..3 (2 Z - X = 0, X - 1, Y - 2 on [0, 5]) with its
+  // columns also in row 4: one solution (1, 2, 0.5), fixed as unique.
+  const double T = kInf;
+  const BoxLcp p(4, {1, 0, 0, 0, 0, 1, 0, 0, -1, 0, 2, 0, 1, 1, 1, 3}, {-1, -2, 0, 1},
+                 {0, 0, -T, 0}, {5, 5, T, T});
+  mcp_ = Prepare(p, {0, 0, 0, 0});
+  ASSERT_NE(mcp_, nullptr);
+  PresolveBlock b;
+  b.k = 3;
+  for (int i = 0; i < 3; i++) {
+    b.v[i] = i + 1;
+    b.l[i] = p.l[i];
+    b.u[i] = p.u[i];
+    b.a[i] = p.q[i];
+    for (int k = 0; k < 3; k++) b.M[i][k] = p.M[i * 4 + k];
+  }
+  tolmir_test::CaptureOutput out;
+  int thr = 0, wbd = 0;
+  EXPECT_EQ(ThrRowCoherent(mcp_, 2, &thr, &wbd, &b), PRESOLVE_FIXED);
+  EXPECT_NE(out.log().find("ThrRowEqn Unique Fixes Variables\n"), std::string::npos) << out.log();
+  EXPECT_EQ(thr, 3);
+  EXPECT_DOUBLE_EQ(DenseVector_Value(mcp_->L, 1), 1.0);
+  EXPECT_DOUBLE_EQ(DenseVector_Value(mcp_->L, 2), 2.0);
+  EXPECT_DOUBLE_EQ(DenseVector_Value(mcp_->L, 3), 0.5);
+  // The block alone has that one solution.
+  const lcp_oracle::OracleResult truth = lcp_oracle::Solve(
+      BoxLcp(3, {1, 0, 0, 0, 1, 0, -1, 0, 2}, {-1, -2, 0}, {0, 0, -T}, {5, 5, T}), 1e-10);
+  ASSERT_EQ(truth.points.size(), 1u);
+  EXPECT_NEAR(truth.points[0][2], 0.5, 1e-12);
 }
 
 }  // namespace
