@@ -12,11 +12,21 @@
 // is the part spent in the basis method (factor, update, solve) and
 // other_seconds_per_pivot the rest of a pivot (ratio test, updates of the
 // values, bookkeeping), which is linear in n.
+//
+// After the run, the basis method's current factors (those of the last
+// basis) are timed through the basis functions: one solve (one_solve_ms,
+// the mean of several) and one factorization of that basis
+// (one_factor_ms).  pivot_vs_solve is seconds_per_pivot over one solve and
+// basis_pivot_vs_solve the basis method's share of a pivot over one solve
+// (a pivot makes two solves and one replacement; the replacements that
+// refactor make up the rest).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <vector>
 
+#include "core/dense_vector.h"
 #include "core/general_options.h"
 #include "core/lcp.h"
 #include "engine/lemke.h"
@@ -128,6 +138,24 @@ void BM_LemkeObstacle(benchmark::State &state) {
     Timer_Destroy(timer);
     pivots += info.majorIterations;
   }
+  // The current factors through the basis functions.
+  double solveSeconds = 0.0, factorSeconds = 0.0;
+  if (lemke->basisHandle != nullptr && pivots > 0) {
+    DenseVector *rhs = DenseVector_Create(o.n), *x = DenseVector_Create(o.n);
+    for (int i = 0; i < o.n; ++i) DenseVector_Array(rhs)[i] = std::sin(1.0 + i);
+    DenseVector_SetDimension(rhs, o.n);
+    const int solves = 20;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int r = 0; r < solves; ++r) Basis_Solve(lemke->basisHandle, x, rhs);
+    const auto t1 = std::chrono::steady_clock::now();
+    Basis_Factor(lemke->basisHandle, lemke->A, lemke->basis);
+    const auto t2 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(DenseVector_Array(x));
+    solveSeconds = std::chrono::duration<double>(t1 - t0).count() / solves;
+    factorSeconds = std::chrono::duration<double>(t2 - t1).count();
+    DenseVector_Destroy(rhs);
+    DenseVector_Destroy(x);
+  }
   Lemke_Destroy();
 
   state.counters["n"] = o.n;
@@ -138,6 +166,12 @@ void BM_LemkeObstacle(benchmark::State &state) {
   state.counters["run_seconds"] = benchmark::Counter(seconds, benchmark::Counter::kAvgIterations);
   state.counters["basis_seconds"] = benchmark::Counter(basisSeconds, benchmark::Counter::kAvgIterations);
   state.counters["other_seconds_per_pivot"] = pivots > 0 ? (seconds - basisSeconds) / pivots : 0.0;
+  state.counters["one_solve_ms"] = 1e3 * solveSeconds;
+  state.counters["one_factor_ms"] = 1e3 * factorSeconds;
+  if (solveSeconds > 0.0) {
+    state.counters["pivot_vs_solve"] = seconds / pivots / solveSeconds;
+    state.counters["basis_pivot_vs_solve"] = basisSeconds / pivots / solveSeconds;
+  }
 
   LCP_Destroy(lcp);
   Options_Destroy(options);

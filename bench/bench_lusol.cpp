@@ -21,6 +21,8 @@
 // it refactors (counted as "refactors").  fill(L+U) is UMFPACK's count of
 // the entries of L and U without the unit diagonal of L, comparable with
 // lenL + lenU of the kernels.
+// BM_Solve and BM_SolveTranspose also stream the factor arrays once per
+// iteration and print the ratio of the solve to that pass (vs_stream).
 // BM_FactorVsUmfpack times both factorizations of one matrix in the same
 // iterations and prints their ratio (vs_umfpack).
 // The replacement is timed alone (the kernel's update with L^-1 times the
@@ -266,7 +268,46 @@ void BM_Factor(benchmark::State &state) {
   SetCounters(state, P.A, F);
 }
 
+// Sums of a range with four independent accumulators, so that the loop runs
+// at the speed of the memory rather than of one chain of additions.
+template <class T>
+double StreamSum(const T *p, long count) {
+  double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+  long k = 0;
+  for (; k + 4 <= count; k += 4) {
+    s0 += (double)p[k];
+    s1 += (double)p[k + 1];
+    s2 += (double)p[k + 2];
+    s3 += (double)p[k + 3];
+  }
+  for (; k < count; k++) s0 += (double)p[k];
+  return (s0 + s1) + (s2 + s3);
+}
+
+// One pass over what a solve has to read at least once: U (values and
+// column indices of the row file), L (values and both indices), the
+// permutations and row arrays, and the right-hand side and solution.
+// bytes returns the bytes read.
+double StreamFactors(const Factors &F, const std::vector<double> &v, const std::vector<double> &w,
+                     double *bytes) {
+  const long lrow = F.luparm[LUSOL_IP_LROW - 1];
+  const long lenL = F.luparm[LUSOL_IP_LENL - 1];
+  const long l0 = F.lena - lenL;
+  double s = StreamSum(F.a.data(), lrow) + StreamSum(F.indr.data(), lrow);
+  s += StreamSum(F.a.data() + l0, lenL) + StreamSum(F.indc.data() + l0, lenL) +
+       StreamSum(F.indr.data() + l0, lenL);
+  s += StreamSum(F.ip.data(), F.m) + StreamSum(F.lenr.data(), F.m) + StreamSum(F.locr.data(), F.m) +
+       StreamSum(F.iq.data(), F.n) + StreamSum(F.lenc.data(), F.luparm[LUSOL_IP_NUML0 - 1]);
+  s += StreamSum(v.data(), F.m) + StreamSum(w.data(), F.n);
+  *bytes = 12.0 * lrow + 16.0 * lenL + 4.0 * (3 * F.m + F.n + F.luparm[LUSOL_IP_NUML0 - 1]) +
+           8.0 * (F.m + F.n);
+  return s;
+}
+
 // One solve with the factors: mode 5 solves A x = b, mode 6 solves A' v = b.
+// Each iteration also streams the factor arrays once (outside the timing);
+// "vs_stream" is the solve time over the streaming time and "GB/s" the
+// speed of the streaming loop.
 void SolveWithFactors(benchmark::State &state, int mode) {
   Problem &P = TestProblem((int)state.range(0), (int)state.range(1));
   if (!P.ok) {
@@ -278,12 +319,26 @@ void SolveWithFactors(benchmark::State &state, int mode) {
   for (int i = 0; i < n; i++) b[i] = mode == 5 ? std::sin(1.0 + i) : std::cos(1.0 + i);
   std::vector<double> &rhs = mode == 5 ? v : w;
   std::vector<double> &result = mode == 5 ? w : v;
+  double solveSeconds = 0.0, streamSeconds = 0.0, bytes = 0.0;
   for (auto _ : state) {
     rhs = b;
+    const auto t0 = std::chrono::steady_clock::now();
     P.F.solve(mode, v, w);
+    const auto t1 = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(result.data());
+    state.PauseTiming();
+    const auto t2 = std::chrono::steady_clock::now();
+    const double sum = StreamFactors(P.F, v, w, &bytes);
+    const auto t3 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(sum);
+    state.ResumeTiming();
+    solveSeconds += std::chrono::duration<double>(t1 - t0).count();
+    streamSeconds += std::chrono::duration<double>(t3 - t2).count();
   }
   SetCounters(state, P.A, P.F);
+  state.counters["bytes"] = bytes;
+  state.counters["vs_stream"] = solveSeconds / streamSeconds;
+  state.counters["GB/s"] = bytes * (double)state.iterations() / streamSeconds / 1e9;
 }
 
 void BM_Solve(benchmark::State &state) { SolveWithFactors(state, 5); }
