@@ -372,3 +372,108 @@ TEST_F(BlockCallTest, FreeVariableEliminatedWithColumnsUsedElsewhere) {
 }
 
 }  // namespace
+
+namespace {
+
+// A block record of the first three variables of p (rows in their order).
+PresolveBlock FirstThree(const BoxLcp &p) {
+  PresolveBlock b;
+  b.k = 3;
+  for (int i = 0; i < 3; i++) {
+    b.v[i] = i + 1;
+    b.l[i] = p.l[i];
+    b.u[i] = p.u[i];
+    b.a[i] = p.q[i];
+    for (int k = 0; k < 3; k++) b.M[i][k] = p.M[i * p.n + k];
+  }
+  return b;
+}
+
+TEST_F(BlockCallTest, EquationBlocksWithTwoFreeVariables) {
+  const double T = kInf;
+  // Two free variables whose rows read in X alone: 2 X - 1 = 0 needs
+  // X = 0.5 below X's lower bound 1.
+  {
+    const BoxLcp p(3, {1, 1, 1, 2, 0, 0, 0, 0, 0}, {-3, -1, 0}, {1, -T, -T}, {5, T, T});
+    mcp_ = Prepare(p, {1, 0, 0});
+    ASSERT_NE(mcp_, nullptr);
+    tolmir_test::CaptureOutput out;
+    int thr = 0, wbd = 0;
+    const PresolveBlock b = FirstThree(p);
+    EXPECT_EQ(ThrRowEqnZer(mcp_, 2, &thr, &wbd, &b), TERMINATION_INFEASIBLE);
+    EXPECT_NE(out.log().find("ThrRowEqnZerInfeasible\n     f[    1]\n"),
+              std::string::npos)
+        << out.log();
+  }
+  // Rows Z - X and Y - 2 X - 1 of the free Y and Z; the first row reduces
+  // to -X + 1 on [0, 2], with the solutions 0, 1 and 2.  All columns inside
+  // the block: X takes the one nearest its kept value 0.8; with X in a
+  // fourth row the choice would matter, and the block stays.
+  for (int elsewhere = 0; elsewhere < 2; elsewhere++) {
+    SCOPED_TRACE(elsewhere);
+    const int n = 3 + elsewhere;
+    std::vector<double> M(n * n, 0.0);
+    const double block[9] = {-1, 0, 0, -1, 0, 1, -2, 1, 0};
+    for (int i = 0; i < 3; i++)
+      for (int k = 0; k < 3; k++) M[i * n + k] = block[i * 3 + k];
+    std::vector<double> q = {1, 0, -1}, l = {0, -T, -T}, u = {2, T, T}, start = {0.8, 0, 0};
+    if (elsewhere) {
+      M[3 * n + 0] = 1;
+      M[3 * n + 3] = 1;
+      q.push_back(0);
+      l.push_back(0);
+      u.push_back(T);
+      start.push_back(0);
+    }
+    const BoxLcp p(n, M, q, l, u);
+    mcp_ = Prepare(p, start);
+    ASSERT_NE(mcp_, nullptr);
+    tolmir_test::CaptureOutput out;
+    int thr = 0, wbd = 0;
+    const PresolveBlock b = FirstThree(p);
+    const int status = ThrRowEqnTwo(mcp_, 2, &thr, &wbd, &b);
+    if (elsewhere) {
+      EXPECT_EQ(status, TERMINATION_CONTINUE);
+      EXPECT_EQ(thr, 0);
+      continue;
+    }
+    EXPECT_EQ(status, PRESOLVE_FIXED);
+    EXPECT_NE(out.log().find("ThrRowEqnTwo Col Fixes Variables\n"), std::string::npos) << out.log();
+    const std::vector<double> x = {DenseVector_Value(mcp_->L, 1), DenseVector_Value(mcp_->L, 2),
+                                   DenseVector_Value(mcp_->L, 3)};
+    EXPECT_EQ(x, (std::vector<double>{1, 3, 1}));
+    EXPECT_TRUE(lcp_oracle::IsSolution(p, x, 1e-12));
+  }
+}
+
+TEST_F(BlockCallTest, EquationBlockBoundsTheSecondVariable) {
+  // Z free with the row 2 Z - X; after eliminating Z the rows of X and Y
+  // read X - Y + 1 and X on [0, 5]: every solution has X = 0 and Y in
+  // [0, 1].  Y is used in a fourth row, so Y's bounds become [0, 1] and X
+  // and Z are fixed (at 0 and 0).
+  const double T = kInf;
+  const int n = 4;
+  std::vector<double> M = {1, -1, 0, 0,  //
+                           1, 0, 0, 0,   //
+                           -1, 0, 2, 0,  //
+                           0, 1, 0, 1};
+  const BoxLcp p(n, M, {1, 0, 0, 0}, {0, 0, -T, 0}, {5, 5, T, T});
+  mcp_ = Prepare(p, {0, 0, 0, 0});
+  ASSERT_NE(mcp_, nullptr);
+  tolmir_test::CaptureOutput out;
+  int thr = 0, wbd = 0;
+  const PresolveBlock b = FirstThree(p);
+  EXPECT_EQ(ThrRowEqn(mcp_, 2, &thr, &wbd, &b, 0), PRESOLVE_FIXED);
+  EXPECT_NE(out.log().find("ThrRowEqn y Range Bounds Variables\n     x[    2] lb =  0.0000e+00 ub =  1.0000e+00"),
+            std::string::npos)
+      << out.log();
+  EXPECT_NE(out.log().find("ThrRowEqn x,z Lower Fixes Variables\n     x[    1] =  0.0000e+00"),
+            std::string::npos);
+  EXPECT_EQ(wbd, 1);
+  EXPECT_EQ(thr, 2);
+  EXPECT_EQ(DenseVector_Value(mcp_->U, 2), 1.0);
+  EXPECT_EQ(DenseVector_Value(mcp_->L, 3), 0.0);
+  EXPECT_EQ(DenseVector_Value(mcp_->U, 3), 0.0);
+}
+
+}  // namespace
