@@ -122,6 +122,20 @@ TEST_F(BlockTest, ThreeRowBlocks) {
 
 namespace {
 
+// A block record of the first three variables of p (rows in their order).
+PresolveBlock FirstThree(const BoxLcp &p) {
+  PresolveBlock b;
+  b.k = 3;
+  for (int i = 0; i < 3; i++) {
+    b.v[i] = i + 1;
+    b.l[i] = p.l[i];
+    b.u[i] = p.u[i];
+    b.a[i] = p.q[i];
+    for (int k = 0; k < 3; k++) b.M[i][k] = p.M[i * p.n + k];
+  }
+  return b;
+}
+
 class BlockCallTest : public presolve_test::PreparedRowState {
  protected:
   // The block gathered from row 1 of a problem of the block alone.
@@ -182,16 +196,8 @@ TEST_F(BlockCallTest, ThreeRowBlocks) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     const BoxLcp p(3, c.M, c.q, c.l, c.u);
-    // The rows are linked through column 1 so that row 1 gathers all three.
-    PresolveBlock b;
-    b.k = 3;
-    for (int i = 0; i < 3; i++) {
-      b.v[i] = i + 1;
-      b.l[i] = c.l[i];
-      b.u[i] = c.u[i];
-      b.a[i] = c.q[i];
-      for (int k = 0; k < 3; k++) b.M[i][k] = c.M[i * 3 + k];
-    }
+    // The block of the three rows, handed to the solver directly.
+    const PresolveBlock b = FirstThree(p);
     mcp_ = Prepare(p, {0, 0, 0});
     ASSERT_NE(mcp_, nullptr);
     tolmir_test::CaptureOutput out;
@@ -347,15 +353,7 @@ TEST_F(BlockCallTest, FreeVariableEliminatedWithColumnsUsedElsewhere) {
                  {0, 0, -T, 0}, {5, 5, T, T});
   mcp_ = Prepare(p, {0, 0, 0, 0});
   ASSERT_NE(mcp_, nullptr);
-  PresolveBlock b;
-  b.k = 3;
-  for (int i = 0; i < 3; i++) {
-    b.v[i] = i + 1;
-    b.l[i] = p.l[i];
-    b.u[i] = p.u[i];
-    b.a[i] = p.q[i];
-    for (int k = 0; k < 3; k++) b.M[i][k] = p.M[i * 4 + k];
-  }
+  const PresolveBlock b = FirstThree(p);
   tolmir_test::CaptureOutput out;
   int thr = 0, wbd = 0;
   EXPECT_EQ(ThrRowCoherent(mcp_, 2, &thr, &wbd, &b), PRESOLVE_FIXED);
@@ -374,20 +372,6 @@ TEST_F(BlockCallTest, FreeVariableEliminatedWithColumnsUsedElsewhere) {
 }  // namespace
 
 namespace {
-
-// A block record of the first three variables of p (rows in their order).
-PresolveBlock FirstThree(const BoxLcp &p) {
-  PresolveBlock b;
-  b.k = 3;
-  for (int i = 0; i < 3; i++) {
-    b.v[i] = i + 1;
-    b.l[i] = p.l[i];
-    b.u[i] = p.u[i];
-    b.a[i] = p.q[i];
-    for (int k = 0; k < 3; k++) b.M[i][k] = p.M[i * p.n + k];
-  }
-  return b;
-}
 
 TEST_F(BlockCallTest, EquationBlocksWithTwoFreeVariables) {
   const double T = kInf;
