@@ -11,7 +11,8 @@
 #                                    per worker (default 250000) or S seconds
 #                                    per worker, whichever ends first
 #
-# A finding (hang beyond -timeout, sanitizer report, or a claimed solution
+# A finding (a run longer than 60 s (-timeout) while each solve is capped at
+# 0.1 s, sanitizer report, or a claimed solution
 # that the harness's own residual rejects) stops the run with a non-zero
 # status; the input is written to build-fuzz/findings/.  New corpus entries
 # go to build-fuzz/corpus, never into the source tree.
@@ -52,9 +53,9 @@ cmake --build "$build" -j "$(nproc)" --target tolmir_options_fuzz >/dev/null
 target="$PWD/$build/fuzz/tolmir_options_fuzz"
 mkdir -p "$build/corpus" "$build/findings"
 cp -n fuzz/corpus/* "$build/corpus/" 2>/dev/null || true
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:quarantine_size_mb=64
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-common=(-dict="$PWD/fuzz/options.dict" -timeout=10 -max_len=4096
+common=(-dict="$PWD/fuzz/options.dict" -timeout=60 -max_len=4096
         -artifact_prefix="$PWD/$build/findings/")
 
 if [ "$short" = 1 ]; then

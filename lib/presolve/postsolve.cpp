@@ -283,6 +283,22 @@ extern "C" int Postsolve_CheckSolution(MCP *mcp, int function, double *residual)
   int index = 0;
   MCP_Residual_FFunction(mcp, (ResidualFunction)function, RESIDUAL_NORM_TWO, mcp->userL,
                          mcp->userU, mcp->X, mcp->evaluation, &r, &index);
+  if (function == RESIDUAL_NORMAL_MAP) {
+    // The normal map counts x_i == u_i with F_i < 0 (x_i == l_i with F_i >
+    // 0) as solved whatever u_i is; a bound at the infinity (where the
+    // presolve clamps every bound beyond it) is no bound, and F_i must vanish.
+    const double inf = GeneralOptions[OPT_INFINITY].doubleValue;
+    const double *L = DenseVector_Array(mcp->userL);
+    const double *U = DenseVector_Array(mcp->userU);
+    const double *X = DenseVector_Array(mcp->X);
+    const double *F = DenseVector_Array(Evaluation_GetF(mcp->evaluation));
+    double extra = 0.0;
+    for (int i = 0; i < mcp->fullN; i++) {
+      if ((U[i] >= inf && X[i] >= U[i] && F[i] < 0.0) || (L[i] <= -inf && X[i] <= L[i] && F[i] > 0.0))
+        extra += F[i] * F[i];
+    }
+    if (extra > 0.0) r = sqrt(r * r + extra);
+  }
   *residual = r;
   if (!isfinite(r)) return 2;
   return r <= GeneralOptions[OPT_CONVERGENCE_TOLERANCE].doubleValue ? 0 : 1;

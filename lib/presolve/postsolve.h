@@ -25,7 +25,8 @@ void MCP_Postsolve(MCP *mcp, int code, const DenseVector *x, const IDenseVector 
    problem: 0 when its final evaluation reported no domain error and the
    two-norm of the residual `function` (a ResidualFunction code) of the full
    problem at MCP_GetX, with MCP_GetF and the bounds as the bounds slot gave
-   them (not as the presolve fixed them), is finite and at most
+   them (not as the presolve fixed them; for the normal map a variable at an
+   infinite bound counts as between its bounds), is finite and at most
    convergence_tolerance; 1 when that residual is finite but larger; 2 when
    the final evaluation reported a domain error or the residual is not
    finite.  *residual receives the residual (+infinity after a domain

@@ -466,6 +466,19 @@ TEST_F(SolveTest, PresolveThatFixesAVariableAwayFromTheSolutionIsNoSuccess) {
   EXPECT_LT(MinMapResidual(q, solved.x), 1e-10);
 }
 
+// With infinity 0.001 the bound 1e20 of x >= 0 is infinite (and stored as
+// 0.001).  On F(x) = -x - 1 the normal map takes x = 0.001 with F < 0 for a
+// variable at its upper bound, but an infinite bound is no bound: F must
+// vanish there, and the problem has no solution.
+TEST_F(SolveTest, PointAtAnInfiniteBoundIsNoSolution) {
+  Set("infinity 0.001");
+  Set("merit_function normal");
+  Problem p = Affine(1, {-1}, {-1}, {0}, {kInf}, {0});
+  Outcome o = Solve(p);
+  EXPECT_NE(o.code, TERMINATION_SOLVED) << "x = " << o.x[0] << ", F = " << o.f[0];
+  EXPECT_EQ(o.code, TERMINATION_NO_PROGRESS);
+}
+
 // infinity nan is refused as an option value; an infinity of NaN written in
 // place still cannot produce a claimed solution.
 TEST_F(SolveTest, NaNInfinityIsRefusedAndNeverGivesASolvedCode) {
