@@ -13,6 +13,7 @@
 #include "core/sparse_matrix.h"
 #include "factor/basis.h"
 #include "factor/basis_options.h"
+#include "factor/blas_threads.h"
 #include "tolmir_error.h"
 #include "tolmir_memory.h"
 #include "tolmir_output.h"
@@ -301,8 +302,12 @@ int UMFPACK_Factor(void *object, SparseMatrix *J, IDenseVector *basis) {
   FreeSymbolic(obj);
   obj->Control[UMFPACK_METHOD_PIVOT_TOLERANCE] = Opt(OPT_FACTORIZATION_TOLERANCE).doubleValue;
   obj->Control[UMFPACK_METHOD_DROP_TOLERANCE] = Opt(OPT_FACTORIZATION_SMALL_TOLERANCE).doubleValue;
+  // UMFPACK's dense kernels run the BLAS on this thread only (see
+  // blas_threads.h); the setting is put back before anything can jump.
+  int threads = BlasThreads_Single(obj->library.handle);
   int status = Procedure<UMFPACK_SymbolicType>(UMFPACK_SymbolicProcedure)(
       n, n, obj->Ap, obj->Ai, obj->Ax, &obj->Symbolic, obj->Control, obj->Info);
+  BlasThreads_Restore(threads);
   if (status != 0) {
     // The numeric factors of the previous basis go too, so that nothing
     // describes a matrix other than the current one.
@@ -311,8 +316,10 @@ int UMFPACK_Factor(void *object, SparseMatrix *J, IDenseVector *basis) {
     return 3;
   }
   FreeNumeric(obj);
+  threads = BlasThreads_Single(obj->library.handle);
   status = Procedure<UMFPACK_NumericType>(UMFPACK_NumericProcedure)(
       obj->Ap, obj->Ai, obj->Ax, obj->Symbolic, &obj->Numeric, obj->Control, obj->Info);
+  BlasThreads_Restore(threads);
   if (status != 0) return 3;
   BLU_Reset(&obj->blu, cols, n);
   BLU_SizeColumns(&obj->blu, columns);
@@ -329,9 +336,11 @@ int UMFPACK_Replace(void *object, SparseMatrix *J, IDenseVector *basis, int posi
 int UMFPACK_Solve(void *object, DenseVector *x, DenseVector *rhs) {
   UMFPACK_Method *obj = static_cast<UMFPACK_Method *>(object);
   DenseVector_SetDimension(x, obj->n);
+  const int threads = BlasThreads_Single(obj->library.handle);
   int status = Procedure<UMFPACK_SolveType>(UMFPACK_SolveProcedure)(
       0, obj->Ap, obj->Ai, obj->Ax, obj->blu.y0, DenseVector_Array(rhs), obj->Numeric,
       obj->Control, obj->Info);
+  BlasThreads_Restore(threads);
   if (status != 0) Error("umfpack_di_solve() failed: %d\n", status);
   return BLU_Solve(&obj->blu, DenseVector_Array(x));
 }

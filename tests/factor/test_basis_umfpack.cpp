@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+#if !defined(_WIN32)
+#include <dlfcn.h>
+#endif
+
 #include "core/dense_vector.h"
 #include "core/general_options.h"
 #include "core/idense_vector.h"
@@ -18,6 +22,7 @@
 #include "factor/basis.h"
 #include "factor/basis_options.h"
 #include "factor/basis_umfpack.h"
+#include "factor/blas_threads.h"
 #include "support/capture_output.h"
 #include "test_basis_support.h"
 #include "tolmir_options.h"
@@ -118,6 +123,49 @@ TEST_F(UmfpackMethod, RowsGivenOutOfOrderArePassedSorted) {
   IDenseVector_Destroy(basis);
   SparseMatrix_Destroy(J);
 }
+
+#if !defined(_WIN32)
+// With a threaded BLAS behind UMFPACK (OpenBLAS), the method runs it on one
+// thread during its calls and puts the caller's thread count back after
+// each; skipped when UMFPACK's BLAS has no thread setting.
+TEST_F(UmfpackMethod, ThreadedBlasRunsOnOneThreadDuringCallsOnly) {
+  void *obj = UMFPACK_Create(3, 3, 6);
+  void *library = static_cast<UMFPACK_Method *>(obj)->library.handle;
+  ASSERT_NE(library, nullptr);
+  typedef int (*GetThreads)(void);
+  typedef void (*SetThreads)(int);
+  GetThreads get = reinterpret_cast<GetThreads>(dlsym(library, "openblas_get_num_threads"));
+  SetThreads set = reinterpret_cast<SetThreads>(dlsym(library, "openblas_set_num_threads"));
+  if (get == nullptr || set == nullptr) {
+    UMFPACK_Destroy(obj);
+    GTEST_SKIP() << "UMFPACK's BLAS has no thread setting";
+  }
+  const int original = get();
+  set(3);
+  ASSERT_EQ(get(), 3);
+  const int previous = BlasThreads_Single(library);
+  EXPECT_EQ(previous, 3);
+  EXPECT_EQ(get(), 1);
+  BlasThreads_Restore(previous);
+  EXPECT_EQ(get(), 3);
+
+  std::vector<Column> cols = {{{1, 4.0}, {2, -1.0}}, {{1, -1.0}, {2, 4.0}, {3, -1.0}}, {{3, 4.0}}};
+  SparseMatrix *J = MakeMatrix(3, cols);
+  IDenseVector *basis = MakeBasis({1, 2, 3});
+  DenseVector *x = DenseVector_Create(3), *rhs = MakeVector({3.0, 3.0, 3.0});
+  ASSERT_EQ(UMFPACK_Factor(obj, J, basis), 0);
+  EXPECT_EQ(get(), 3);
+  ASSERT_EQ(UMFPACK_Solve(obj, x, rhs), 0);
+  EXPECT_EQ(get(), 3);
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(x->data[i], 1.0, 1e-14);
+  set(original);
+  UMFPACK_Destroy(obj);
+  DenseVector_Destroy(x);
+  DenseVector_Destroy(rhs);
+  IDenseVector_Destroy(basis);
+  SparseMatrix_Destroy(J);
+}
+#endif
 
 // An exactly singular basis (UMFPACK's singular-matrix warning) gives the
 // singular code; the reported positions are those whose pivot is below the
