@@ -183,7 +183,8 @@ void Preconditioner_DiagonalApply(DenseVector *v) {
   Interrupt_Check();
   const double *d = Workspace_GetBandVectors1()[0]->data;
   double *x = v->data;
-  const int n = DenseVector_GetSize(v);
+  // Over the size of v, never beyond the entries the setup computed.
+  const int n = DenseVector_GetSize(v) < bandRows ? DenseVector_GetSize(v) : bandRows;
   for (int i = 0; i < n; ++i) x[i] *= d[i];
 }
 

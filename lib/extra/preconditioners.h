@@ -70,12 +70,12 @@ Preconditioner *Preconditioner_Band(Preconditioner *p, int k, double a, double b
    members ILUSolve / ILUSolveT; for ILURight, side 1 and the right members;
    for ILUSplit, side 2 and all four apply members.  Returns p.
 
-   ILUSplit: as the installed members say, BOTH sides apply the full solve
-   with L U, so the split operator a solver sees is (LU)^-1 A (LU)^-1, not
-   L^-1 A U^-1; a solution x of it is mapped back through the right solve,
-   so the solver's answer to A x = b is still correct, but the operator is
-   only close to the identity where (LU)^-1 A is close to the identity and
-   (LU)^-1 too. */
+   ILUSplit: both sides apply the full solve with the factor LU of A, so the
+   operator a solver iterates on is (LU)^-1 A (LU)^-1, close to A^-1 when LU
+   is close to A (not L^-1 A U^-1, which would be close to the identity).
+   The solver still returns the solution of A x = b (its correction passes
+   through the right solve once more), but it converges no faster than on
+   a system with the conditioning of A. */
 Preconditioner *Preconditioner_ILULeft(Preconditioner *p);
 Preconditioner *Preconditioner_ILURight(Preconditioner *p);
 Preconditioner *Preconditioner_ILUSplit(Preconditioner *p);
