@@ -79,14 +79,16 @@ bool ClassRow(MCP *mcp, const SkewView &v, int i, int rowClass) {
   return v.check[i - 1] == 1 && !v.Fixed(i) && RowClass(mcp, i) == rowClass;
 }
 
+// The midpoint of [lower, upper], kept within the current bounds of c.
+double MiddleInside(const SkewView &v, int c, double lower, double upper) {
+  const double m = 0.5 * (lower + upper);
+  return m < v.L[c - 1] ? v.L[c - 1] : (m > v.U[c - 1] ? v.U[c - 1] : m);
+}
+
 // Bounds that cross (within the tolerance of an emptiness test) meet at
 // their midpoint, kept within the current bounds of variable c.
 void MeetInside(const SkewView &v, int c, double *lower, double *upper) {
-  if (*lower <= *upper) return;
-  double m = 0.5 * (*lower + *upper);
-  if (m < v.L[c - 1]) m = v.L[c - 1];
-  if (m > v.U[c - 1]) m = v.U[c - 1];
-  *lower = *upper = m;
+  if (*lower > *upper) *lower = *upper = MiddleInside(v, c, *lower, *upper);
 }
 
 // Sets the bounds of variable c to [lower, upper] with a kind-0 record
@@ -100,6 +102,21 @@ int Tighten(MCP *mcp, int group, int row, int c, double lower, double upper) {
   MeetInside(v, c, &lower, &upper);
   Presolve_ChangeBounds(mcp, group, row, UNDO_RESOLVE_ROW, c, lower, upper);
   return 1;
+}
+
+// Ends the fixing of variable i whose range [lo, up] is a point within the
+// tolerance: when the bound changes before left its bounds apart (by less
+// than the tolerance), it is fixed at the middle of the range, recorded with
+// the row that implied a bound of it (kind 0) or, with none, with its own
+// row (kind 1).  Without this a range narrower than the tolerance would
+// count as fixed again in every later iteration.
+void FixAtPoint(MCP *mcp, int group, int i, double lo, double up, int lowerRow, int upperRow) {
+  SkewView v = Skew_View(mcp);
+  if (v.Fixed(i)) return;
+  const double m = MiddleInside(v, i, lo, up);
+  const int row = lowerRow != 0 ? lowerRow : upperRow;
+  Presolve_ChangeBounds(mcp, group, row != 0 ? row : i, row != 0 ? UNDO_RESOLVE_ROW : UNDO_BOUNDS, i, m, m);
+  v.check[i - 1] = 0;
 }
 
 // The implied bound a row side gives: x_k <= t (upper) or x_k >= t.
@@ -173,6 +190,13 @@ void Implied_Bounds(MCP *mcp, int rowClass, const DenseVector *lower, const Dens
 
 // ---- Implied bounds ------------------------------------------------------
 
+// The least improvement of a bound near value that presolve_tighten applies:
+// the tolerance, and a relative 1e-8.  Bounds that imply each other
+// through a chain of rows tighten geometrically towards their limits; steps
+// down to the tolerance would end with ranges within the tolerance of
+// those limits, fixed there, which the row tests then read as infeasible.
+double Significance(double value) { return fmax(SKEW_TOL, 1e-8 * fmax(1.0, fabs(value))); }
+
 // Fixes the variables whose implied range is a point (and, with
 // presolve_tighten, applies every implied bound that improves a bound);
 // an empty range is infeasible.  The range is tested before any bound
@@ -205,18 +229,15 @@ int Implied_Check(MCP *mcp, int group, int *fixed, int *changes, int *improved) 
     const bool point = lo >= up - SKEW_TOL;
     if (point) MeetInside(v, i, &lo, &up);
     int changed = 0;
-    if (tighten && raised && v.L[i - 1] < lo - SKEW_TOL)
+    if (tighten && raised && v.L[i - 1] < lo - Significance(lo))
       changed += Tighten(mcp, group, b.lowerRow[i - 1], i, lo, v.U[i - 1]);
-    if (tighten && lowered && v.U[i - 1] > up + SKEW_TOL)
+    if (tighten && lowered && v.U[i - 1] > up + Significance(up))
       changed += Tighten(mcp, group, b.upperRow[i - 1], i, v.L[i - 1], up);
     if (point) {
       if (lo >= v.L[i - 1] + SKEW_TOL) changed += Tighten(mcp, group, b.lowerRow[i - 1], i, lo, v.U[i - 1]);
       if (up <= v.U[i - 1] - SKEW_TOL) changed += Tighten(mcp, group, b.upperRow[i - 1], i, v.L[i - 1], up);
-      // A range that was a point already (bounds within the tolerance) is
-      // counted once: it changes nothing, and counting it again would
-      // repeat the implied loop for ever.
-      if (changed > 0 || v.check[i - 1] != 0) *fixed += 1;
-      v.check[i - 1] = 0;
+      FixAtPoint(mcp, group, i, lo, up, raised ? b.lowerRow[i - 1] : 0, lowered ? b.upperRow[i - 1] : 0);
+      *fixed += 1;
     }
     *changes += changed;
   }
@@ -384,8 +405,10 @@ int Recursive_Check(MCP *mcp, int group, int *fixed, int *changes, int *improved
     if (lo >= up - SKEW_TOL) {
       RecursiveBound(mcp, group, i, true, changes);
       RecursiveBound(mcp, group, i, false, changes);
+      const Implied b = FirstLevel();
+      FixAtPoint(mcp, group, i, lo, up, r.lowerRow[i - 1] != 0 ? r.lowerRow[i - 1] : b.lowerRow[i - 1],
+                 r.upperRow[i - 1] != 0 ? r.upperRow[i - 1] : b.upperRow[i - 1]);
       *fixed += 1;
-      v.check[i - 1] = 0;
     }
   }
   return kContinue;
@@ -540,10 +563,19 @@ int FreeColumns(MCP *mcp, int group, int rowClass, bool recursive, int *freed, i
   return kContinue;
 }
 
+// Repetitions of the implied loop in a row whose only effect was tighter
+// bounds (presolve_tighten).  Bounds that imply each other through a chain
+// of rows tighten geometrically and never stop; each step above the
+// tolerance would repeat the loop, and the last steps leave ranges that
+// differ from their limits by about the tolerance, which the row tests then
+// read as infeasible.  The loop stops after this many such repetitions.
+const int kTighteningRepeats = 20;
+
 // The implied loop of one class: bounds, fixings, row cases and freed
 // column singletons, again over fresh activities while anything changes.
 int ImpliedLoop(MCP *mcp, int group, int rowClass, int counts[5]) {
   const SkewActivity act = ActivityOverBounds();
+  int tighteningOnly = 0;
   for (;;) {
     Implied_Bounds(mcp, rowClass, mcp->L, mcp->U, act, FirstLevel());
     int fixed, changes1, improved;
@@ -561,6 +593,8 @@ int ImpliedLoop(MCP *mcp, int group, int rowClass, int counts[5]) {
     counts[3] += freed;
     counts[4] += changes1 + changes2 + changes3;
     if (fixed + forced + redundant + freed + changes1 + changes2 + changes3 == 0) return kContinue;
+    tighteningOnly = fixed + forced + redundant + freed == 0 ? tighteningOnly + 1 : 0;
+    if (tighteningOnly >= kTighteningRepeats) return kContinue;
     Skew_ComputeActivity(mcp, rowClass, mcp->L, mcp->U, act);
   }
 }
