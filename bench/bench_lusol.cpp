@@ -252,6 +252,7 @@ void SetCounters(benchmark::State &state, const Matrix &A, const Factors &F) {
   state.counters["n"] = A.n;
   state.counters["nnz(A)"] = (double)A.nnz();
   state.counters["fill(L+U)"] = (double)F.fill();
+  state.counters["dense"] = F.luparm[LUSOL_IP_NDENS2 - 1];
 }
 
 void BM_Factor(benchmark::State &state) {

@@ -740,8 +740,8 @@ extern "C" void lu1fad(int *m_, int *n_, int *nelem_, int *lena_, int *luparm_,
       indr(lu1) = jbest;
       indc(lu1) = nrowd;
       const double diag = fabs(abest);
-      Umax = fmax(Umax, diag);
-      DUmax = fmax(DUmax, diag);
+      Umax = LusolMaxMagnitude(Umax, diag);
+      DUmax = LusolMaxMagnitude(DUmax, diag);
       DUmin = fmin(DUmin, diag);
       {
         int lu = lu1;
@@ -755,7 +755,7 @@ extern "C" void lu1fad(int *m_, int *n_, int *nelem_, int *lena_, int *luparm_,
           a(lu) = a(lc);
           indr(lu) = 0;
           indc(lu) = lenj;
-          Umax = fmax(Umax, fabs(a(lu)));
+          Umax = LusolMaxMagnitude(Umax, fabs(a(lu)));
           a(lc) = a(last);
           indc(lc) = indc(last);
           indc(last) = 0;
@@ -781,7 +781,7 @@ extern "C" void lu1fad(int *m_, int *n_, int *nelem_, int *lena_, int *luparm_,
           indr(lr) = indr(last);
           indr(last) = 0;
           a(ll) = -a(lc) * r;
-          Lmax = fmax(Lmax, fabs(a(ll)));
+          Lmax = LusolMaxMagnitude(Lmax, fabs(a(ll)));
           indc(ll) = 0;
           indr(ll) = 0;
           indc(ls) = leni;
@@ -868,7 +868,7 @@ extern "C" void lu1fad(int *m_, int *n_, int *nelem_, int *lena_, int *luparm_,
             aijmax = 0.0;
             lu2max(&lq1, n_, iq_, a_, indc_, locc_, &aijmax, &imax, &jmax);
             aijtol = aijmax / Ltol;
-            Akmax = fmax(Akmax, aijmax);
+            Akmax = LusolMaxMagnitude(Akmax, aijmax);
           }
         }
       } else {
@@ -906,7 +906,7 @@ extern "C" void lu1fad(int *m_, int *n_, int *nelem_, int *lena_, int *luparm_,
             }
           }
           aijtol = aijmax / Ltol;
-          Akmax = fmax(Akmax, aijmax);
+          Akmax = LusolMaxMagnitude(Akmax, aijmax);
         }
       }
 

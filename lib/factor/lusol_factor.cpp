@@ -234,7 +234,7 @@ extern "C" void lu6chk(int *mode_, int *m_, int *n_, double *w_, int *lena_, int
   for (int j = 1; j <= n; j++) w(j) = 0.0;
 
   if (keepLU) {
-    for (int l = lena + 1 - lenL; l <= lena; l++) Lmax = fmax(Lmax, fabs(a(l)));
+    for (int l = lena + 1 - lenL; l <= lena; l++) Lmax = LusolMaxMagnitude(Lmax, fabs(a(l)));
 
     for (int k = 1; k <= nrank; k++) {
       const int i = ip(k);
@@ -242,8 +242,8 @@ extern "C" void lu6chk(int *mode_, int *m_, int *n_, double *w_, int *lena_, int
       for (int l = l1; l <= l2; l++) {
         const int j = indr(l);
         const double aij = fabs(a(l));
-        w(j) = fmax(w(j), aij);
-        Umax = fmax(Umax, aij);
+        w(j) = LusolMaxMagnitude(w(j), aij);
+        Umax = LusolMaxMagnitude(Umax, aij);
       }
     }
 
@@ -252,7 +252,7 @@ extern "C" void lu6chk(int *mode_, int *m_, int *n_, double *w_, int *lena_, int
       double diag = 0.0;
       if (k <= nrank) {
         diag = fabs(a(locr(ip(k))));
-        DUmax = fmax(DUmax, diag);
+        DUmax = LusolMaxMagnitude(DUmax, diag);
         if (diag < DUmin) {
           DUmin = diag;
           jumin = j;
@@ -271,7 +271,7 @@ extern "C" void lu6chk(int *mode_, int *m_, int *n_, double *w_, int *lena_, int
       const int j = iq(k);
       const double diag = fabs(a(lena - n + k));
       w(j) = diag;
-      DUmax = fmax(DUmax, diag);
+      DUmax = LusolMaxMagnitude(DUmax, diag);
       if (diag < DUmin) {
         DUmin = diag;
         jumin = j;
@@ -344,7 +344,7 @@ extern "C" void lu1fac(int *m_, int *n_, int *nelem_, int *lena_, int *luparm_, 
   for (int l = nelem; l >= 1; l--) {
     const double aij = fabs(a(l));
     if (aij > small) {
-      Amax = fmax(Amax, aij);
+      Amax = LusolMaxMagnitude(Amax, aij);
       const int i = indc(l), j = indr(l);
       if (i < 1 || i > m || j < 1 || j > n) {
         inform = LUSOL_INFORM_BADINDEX;

@@ -20,6 +20,11 @@ struct LusolArray {
 typedef LusolArray<double> LusolReal;
 typedef LusolArray<int> LusolInt;
 
+/* fmax of two magnitudes (non-negative or NaN), in line: the larger one, a
+   NaN operand giving the other, as fmax gives (the library call costs more
+   than the comparison in the loops over every element). */
+static inline double LusolMaxMagnitude(double x, double y) { return (x < y || x != x) ? y : x; }
+
 /* Swaps the elements at l and lc1 (a value and its index in ind). */
 static inline void LusolSwapElements(LusolReal a, LusolInt ind, int lc1, int l) {
   const double value = a(l);
