@@ -1,6 +1,8 @@
 // Peer benchmark: the problems of the test library (and the Siconos data
 // files when present) solved by Tolmir at default options and by the peer
-// solvers installed from Debian's packages, side by side:
+// solvers installed from Debian's packages, side by side; the scalable
+// families also by Tolmir with the settings for large problems (the crash's
+// arc search, with the basis method's own factorization and with UMFPACK):
 //   - Siconos numerics: lexicographic Lemke for LCPs (lcp_lexicolemke) and
 //     box LCPs (relay_lexicolemke), dense; Newton with the Fischer-Burmeister
 //     line search for NCPs (mcp_newton_FB_FBLSA), dense Jacobian;
@@ -11,7 +13,8 @@
 // results.md, the plot data and plot.gp (and plot.png when gnuplot runs)
 // into the output folder.
 //
-//   peers_bench OUTPUT_DIR [--quick] [--siconos-dir DIR]
+//   peers_bench OUTPUT_DIR [--quick] [--siconos-dir DIR] [--only TEXT]
+// --only TEXT runs only the problems whose name contains TEXT.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,7 +60,7 @@ namespace {
 // Dense peers are skipped above this size (n^2 doubles and O(n^3) work).
 const int kDenseLimit = 2500;
 // Seconds one Tolmir solve may take in the benchmark (its time_limit).
-const double kTimeCap = 300.0;
+const double kTimeCap = 120.0;
 
 double Now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -101,6 +104,31 @@ double MaxAbs(const std::vector<double> &v) {
 }
 
 // ---- Tolmir ----------------------------------------------------------------------
+
+// Applies options lines ("name value"); aborts on one the solver refuses
+// (a fault of the benchmark).
+void SetOptions(Options *o, const std::vector<const char *> &lines) {
+  for (const char *line : lines) {
+    if (Options_Set(o, line) != 0) {
+      std::fprintf(stderr, "options line refused: %s\n", line);
+      std::abort();
+    }
+  }
+}
+
+// The settings the benchmark runs Tolmir with: a row label and the options
+// lines on top of the defaults (and of the benchmark's time cap).
+struct Setting {
+  const char *label;
+  std::vector<const char *> lines;
+};
+// Every problem: the defaults.
+const Setting kDefaults = {"tolmir", {}};
+// The scalable families besides: the settings for large problems.
+const std::vector<Setting> kLargeProblemSettings = {
+    {"tolmir, crash arc", {"crash_searchtype arc"}},
+    {"tolmir, crash arc, umfpack", {"crash_searchtype arc", "factorization_method umfpack"}},
+};
 
 Row RunTolmir(const Problem &p, const std::string &label,
               const std::function<void(Options *)> &configure) {
@@ -222,6 +250,10 @@ Row RunSiconosNewton(const Problem &p) {
   const BoundKind kind = Bounds(p);
   if (p.linear || (kind != BoundKind::kNonnegative && kind != BoundKind::kFree)) {
     row.note = "not an NCP";
+    return row;
+  }
+  if (p.n > kDenseLimit) {
+    row.note = "skipped: dense n > " + std::to_string(kDenseLimit);
     return row;
   }
   MixedComplementarityProblem *mcp = mixedComplementarityProblem_new();
@@ -368,24 +400,31 @@ struct Case {
   bool scalable;
 };
 
+// The families the benchmark solves at growing sizes.
+bool IsScalableFamily(const std::string &family) {
+  return family == "obstacle" || family == "torsion" || family == "journal_bearing" ||
+         family == "nonlinear_obstacle" || family == "random_lcp";
+}
+
 std::vector<Case> Cases(bool quick, const std::string &siconosDir) {
   std::vector<Case> cases;
   for (const RegistryEntry &e : TestProblems()) {
     Problem p = e.make();
-    if (p.scale > 0 && (p.family == "obstacle" || p.family == "torsion" ||
-                        p.family == "journal_bearing" || p.family == "random_lcp")) {
+    if (p.scale > 0 && IsScalableFamily(p.family)) {
       continue;  // the scalable families come below at the benchmark's sizes
     }
     cases.push_back({std::move(p), false});
   }
+  // Grids of about 10^3, 10^4 and 10^5 nodes.
   const std::vector<int> grid = quick ? std::vector<int>{32, 100} : std::vector<int>{32, 100, 316};
-  for (int k : grid) cases.push_back({Obstacle(k, k), true});
-  for (int k : {32, 100}) {
+  for (int k : grid) {
+    cases.push_back({Obstacle(k, k), true});
     cases.push_back({Torsion(k, k), true});
     cases.push_back({JournalBearing(k, k), true});
+    cases.push_back({NonlinearObstacle(k, k), true});
   }
   const std::vector<int> sizes =
-      quick ? std::vector<int>{100, 400, 1600} : std::vector<int>{100, 400, 1600, 2500, 10000};
+      quick ? std::vector<int>{100, 400, 1600} : std::vector<int>{100, 400, 1600, 2500, 10000, 100000};
   for (int n : sizes) cases.push_back({RandomSparseLcp(n, 3, 1000 + n), true});
   // The Siconos collection, when present.
   for (const char *sub : {"LCP", "Relay"}) {
@@ -431,6 +470,14 @@ std::string Csv(const std::string &s) {
   return out + "\"";
 }
 
+// The first three fields of /proc/loadavg (how busy the machine was).
+std::string LoadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string a, b, c;
+  if (!(in >> a >> b >> c)) return "unknown";
+  return a + " " + b + " " + c;
+}
+
 std::string Machine() {
   std::string model = "unknown CPU";
   std::ifstream cpu("/proc/cpuinfo");
@@ -448,16 +495,17 @@ std::string Machine() {
 
 int main(int argc, char **argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s OUTPUT_DIR [--quick] [--siconos-dir DIR]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s OUTPUT_DIR [--quick] [--siconos-dir DIR] [--only TEXT]\n", argv[0]);
     return 2;
   }
   const std::string out = argv[1];
   bool quick = false;
-  std::string siconosDir;
+  std::string siconosDir, only;
   for (int i = 2; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--quick") quick = true;
     if (a == "--siconos-dir" && i + 1 < argc) siconosDir = argv[++i];
+    if (a == "--only" && i + 1 < argc) only = argv[++i];
   }
   mkdir(out.c_str(), 0755);
   setenv("OMPI_ALLOW_RUN_AS_ROOT", "1", 0);
@@ -469,13 +517,22 @@ int main(int argc, char **argv) {
   numerics_set_verbose(0);
 
   const std::vector<TaoType> taoTypes = {TAOSSILS, TAOSSFLS, TAOASILS, TAOASFLS};
+  const std::string loadStart = LoadAverage();
   std::vector<Row> rows;
   for (const Case &c : Cases(quick, siconosDir)) {
     const Problem &p = c.problem;
+    if (!only.empty() && p.name.find(only) == std::string::npos) continue;
     std::vector<Row> mine;
     // Default options, but for the benchmark's cap on the seconds of one
     // solve (the default time limit is an hour).
-    mine.push_back(RunTolmir(p, "tolmir", [](Options *o) { Options_SetDouble(o, "time_limit", kTimeCap); }));
+    std::vector<Setting> settings = {kDefaults};
+    if (c.scalable) settings.insert(settings.end(), kLargeProblemSettings.begin(), kLargeProblemSettings.end());
+    for (const Setting &s : settings) {
+      mine.push_back(RunTolmir(p, s.label, [&s](Options *o) {
+        Options_SetDouble(o, "time_limit", kTimeCap);
+        SetOptions(o, s.lines);
+      }));
+    }
     if (c.scalable && p.family == "obstacle") {
       // The same solve with room for Lemke's pivots (the default cumulative
       // limit of 10^4 pivots is below what a slack start needs at this size).
@@ -547,7 +604,10 @@ int main(int argc, char **argv) {
      << (quick ? ", quick sizes" : "") << "). Residual: the benchmark's own min-map residual "
      << "at the returned point; solved means at most " << Fixed(kSolvedTolerance, "%.2e")
      << ". Tolmir at default options but for time_limit " << Fixed(kTimeCap, "%.0f")
-     << " s (the benchmark's cap; code 5 when reached).\n\n";
+     << " s (the benchmark's cap; code 5 when reached); on the scalable families also with the settings for "
+     << "large problems: \"tolmir, crash arc\" adds crash_searchtype arc, \"tolmir, crash arc, umfpack\" "
+     << "also factorization_method umfpack. Load average (1, 5, 15 min) at the start " << loadStart
+     << ", at the end " << LoadAverage() << ".\n\n";
   md << "| solver | solved or correctly refused | runs |\n| --- | --- | --- |\n";
   for (const auto &s : score) md << "| " << s.first << " | " << s.second.first << " | " << s.second.second << " |\n";
   md << "\nTargets:\n\n";
@@ -560,16 +620,21 @@ int main(int argc, char **argv) {
          << " times (target: 100 or more)\n";
     }
   }
+  // Obstacle n = 10^5 and torsion n = 10^4, every Tolmir row against the
+  // fastest TAO solver that solved the problem in this run.
   for (const Row &r : rows) {
-    if (r.family != "obstacle" || r.n < 90000 || r.solver.rfind("tolmir", 0) != 0) continue;
+    const bool target = (r.family == "obstacle" && r.n >= 90000) || (r.family == "torsion" && r.n == 10000);
+    if (!target || r.solver.rfind("tolmir", 0) != 0) continue;
     const Row *best = nullptr;
     for (TaoType t : taoTypes) {
       const Row *x = find(r.problem, std::string("tao ") + t);
       if (x && x->Solved() && (!best || x->seconds < best->seconds)) best = x;
     }
     md << "- " << r.problem << " (" << r.solver << "): " << r.Outcome() << " in " << Fixed(r.seconds, "%.2f")
-       << " s; best TAO solver " << (best ? best->solver + " " + Fixed(best->seconds, "%.2f") + " s" : "none solved")
-       << " (target: Tolmir solved and faster)\n";
+       << " s; best TAO solver "
+       << (best ? best->solver + " " + Fixed(best->seconds, "%.2f") + " s" : std::string("none solved"));
+    if (best && r.Solved()) md << ", TAO / Tolmir = " << Fixed(best->seconds / r.seconds, "%.2f");
+    md << " (target: Tolmir solved and faster)\n";
   }
   md << "\n| problem | n | solver | outcome | residual | iterations | seconds | note |\n"
      << "| --- | ---: | --- | --- | ---: | --- | ---: | --- |\n";
@@ -584,10 +649,7 @@ int main(int argc, char **argv) {
   std::map<std::string, std::vector<const Row *>> series;
   for (const Row &r : rows) {
     if (!r.ran || !r.Solved()) continue;
-    if (r.family != "obstacle" && r.family != "random_lcp" && r.family != "torsion" &&
-        r.family != "journal_bearing") {
-      continue;
-    }
+    if (!IsScalableFamily(r.family)) continue;
     series[r.family + " / " + r.solver].push_back(&r);
   }
   std::ofstream gp(out + "/plot.gp");

@@ -25,6 +25,10 @@ Problem Mathiesen(int startIndex);
 // The 5-firm Nash-Cournot oligopoly of Murphy, Sherali and Soyster (n = 5).
 // Starts: 0 all 10, 1 all 1.
 Problem NashCournot(int startIndex);
+// A 2-D nonlinear obstacle problem on an nx x ny interior grid of the unit
+// square: u >= 0 complementary to -Laplacian u + exp(u) - 50 sin(2 pi x)
+// sin(2 pi y) (Jacobian: the five-point Laplacian plus diag(exp(u))).
+Problem NonlinearObstacle(int nx, int ny);
 
 // ---- Linear complementarity problems ------------------------------------------
 

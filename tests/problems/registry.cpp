@@ -81,6 +81,9 @@ std::vector<RegistryEntry> TestProblems() {
   Add(list, []() { return Torsion(30, 30); });
   Add(list, []() { return JournalBearing(10, 10); });
   Add(list, []() { return JournalBearing(30, 30); });
+  // A nonlinear problem on the same grids.
+  Add(list, []() { return NonlinearObstacle(10, 10); });
+  Add(list, []() { return NonlinearObstacle(30, 30); });
   // Problems without solution.
   Add(list, InfeasibleLcp1);
   Add(list, InfeasibleLcp2);

@@ -156,6 +156,23 @@ TEST(ProblemLibrary, GridMatricesAreSymmetricMMatrices) {
   EXPECT_DOUBLE_EQ(t.q[0], -5.0 / 16);
 }
 
+TEST(ProblemLibrary, NonlinearObstacleByHand) {
+  // 3 x 3 grid, h = 1/4: at the centre node (x = y = 1/2) f = 50 sin(pi)^2
+  // = 0 and F = 16 (4 u5 - u2 - u4 - u6 - u8) + exp(u5); at the corner
+  // node (1/4, 1/4) f = 50 and F = 16 (4 u1 - u2 - u4) + exp(u1) - 50.
+  const Problem p = NonlinearObstacle(3, 3);
+  ASSERT_EQ(p.n, 9);
+  std::vector<double> u(9), f(9);
+  for (int k = 0; k < 9; ++k) u[k] = 0.1 * (k + 1);
+  ASSERT_EQ(p.function(u.data(), f.data()), 0);
+  EXPECT_NEAR(f[4], 16 * (4 * 0.5 - 0.2 - 0.4 - 0.6 - 0.8) + std::exp(0.5), 1e-12);
+  EXPECT_NEAR(f[0], 16 * (4 * 0.1 - 0.2 - 0.4) + std::exp(0.1) - 50.0, 1e-12);
+  for (int k = 0; k < 9; ++k) {
+    EXPECT_EQ(p.lower[k], 0.0);
+    EXPECT_EQ(p.upper[k], kInfinity);
+  }
+}
+
 // Dense row-major copy of a linear problem's M for the reference.
 std::vector<double> DenseRowMajor(const Problem &p) {
   std::vector<double> D(static_cast<size_t>(p.n) * p.n);
