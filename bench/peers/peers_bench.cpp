@@ -645,26 +645,33 @@ int main(int argc, char **argv) {
   }
   md.close();
 
-  // Plot data: seconds against n per scalable family and solver (solved runs).
-  std::map<std::string, std::vector<const Row *>> series;
+  // Plot data: seconds against n per scalable family and solver (solved
+  // runs), one panel per family.
+  std::map<std::string, std::map<std::string, std::vector<const Row *>>> series;
   for (const Row &r : rows) {
     if (!r.ran || !r.Solved()) continue;
     if (!IsScalableFamily(r.family)) continue;
-    series[r.family + " / " + r.solver].push_back(&r);
+    series[r.family][r.solver].push_back(&r);
   }
   std::ofstream gp(out + "/plot.gp");
-  gp << "set terminal pngcairo size 1200,800 noenhanced\nset output '" << out << "/plot.png'\n"
-     << "set logscale xy\nset xlabel 'n'\nset ylabel 'seconds'\nset key outside right\n"
-     << "set title 'Solve time against n (solved runs only), " << date << "'\nplot ";
+  gp << "set terminal pngcairo size 1800,1100 noenhanced\nset output '" << out << "/plot.png'\n"
+     << "set multiplot layout 2,3 title 'Solve time against n (solved runs only), " << date << "'\n"
+     << "set logscale xy\nset xlabel 'n'\nset ylabel 'seconds'\nset key top left font ',9'\n";
   int k = 0;
-  for (const auto &s : series) {
-    const std::string file = out + "/plot_" + std::to_string(k) + ".dat";
-    std::ofstream d(file);
-    for (const Row *r : s.second) d << r->n << ' ' << std::max(r->seconds, 1e-5) << '\n';
-    gp << (k ? ", " : "") << "'" << file << "' using 1:2 with linespoints title '" << s.first << "'";
-    ++k;
+  for (const auto &family : series) {
+    gp << "set title '" << family.first << "'\nplot ";
+    bool first = true;
+    for (const auto &s : family.second) {
+      const std::string file = out + "/plot_" + std::to_string(k) + ".dat";
+      std::ofstream d(file);
+      for (const Row *r : s.second) d << r->n << ' ' << std::max(r->seconds, 1e-5) << '\n';
+      gp << (first ? "" : ", ") << "'" << file << "' using 1:2 with linespoints title '" << s.first << "'";
+      first = false;
+      ++k;
+    }
+    gp << "\n";
   }
-  gp << "\n";
+  gp << "unset multiplot\n";
   gp.close();
   if (k > 0 && std::system(("gnuplot " + out + "/plot.gp").c_str()) != 0) {
     std::fprintf(stderr, "gnuplot failed; plot.gp is left for a rerun\n");
