@@ -124,10 +124,11 @@ bool Sweep(const Classes &c, int side, int *count, int *unclassified) {
   }
 }
 
-// No active entry joins two candidate rows of one class.
+// No active entry joins two candidate rows of one class (types other than
+// 1 and -1 are no class).
 bool Consistent(const Classes &c) {
   for (int i = 1; i <= c.n; i++) {
-    if (!c.Candidate(i) || c.type[i - 1] == 0) continue;
+    if (!c.Candidate(i) || (c.type[i - 1] != 1 && c.type[i - 1] != -1)) continue;
     bool clash = false;
     c.ColumnRows(i, [&](int u) { clash = clash || (c.Candidate(u) && c.type[u - 1] == c.type[i - 1]); });
     if (clash) return false;

@@ -215,12 +215,14 @@ void SetImplied(const ImpliedOptions &o) {
 TEST_F(SkewRoundTest, ImpliedBoundsReduceAnLpWithAndWithoutHostRowTypes) {
   const std::vector<double> A = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -0.5};
   const std::vector<double> b = {-4, -25}, c = {-1, -2, -3, -4, -5};
-  for (const bool hostTypes : {false, true}) {
+  // No row types, the LP's, and a type that is no class (as none).
+  const std::vector<int> hostTypes[] = {{}, LpRowTypes(2, 5), std::vector<int>(7, 5)};
+  for (const std::vector<int> &types : hostTypes) {
     for (const ImpliedOptions &o : kImpliedOptions) {
-      SCOPED_TRACE(std::string(o.name) + (hostTypes ? ", host row types" : ", no row types"));
+      SCOPED_TRACE(testing::Message() << o.name << ", " << types.size() << " row types");
       SetImplied(o);
       RoundTrip trip(LpSystem(2, 5, A, b, c));
-      if (hostTypes) trip.fx.rowTypes = LpRowTypes(2, 5);
+      trip.fx.rowTypes = types;
       trip.Run();
       EXPECT_NE(trip.log.find("Implied: Fixed:"), std::string::npos) << trip.log;
       EXPECT_EQ(trip.status.find("WARNING"), std::string::npos) << trip.status;
@@ -315,7 +317,7 @@ lcp_oracle::BoxLcp RandomLp(unsigned seed, int *m, int *k) {
 }
 
 // The presolve with implied and recursive bounds, with no, consistent or
-// random row types, never calls such an LP infeasible and lifts a solution
+// random row types (1, -1 and values that are no class), never calls such an LP infeasible and lifts a solution
 // of the working problem to a solution of the whole LCP.  The working
 // solution is the oracle's, or, where tightened bounds or a face of optima
 // leave the oracle no isolated point, the known optimum restricted to the
@@ -341,10 +343,12 @@ TEST_F(SkewRoundTest, ImpliedReductionsOfRandomLpsLiftToSolutions) {
         if (types == 1) trip.fx.rowTypes = LpRowTypes(m, k);
         if (types == 2) {
           std::mt19937 rng(seed);
-          for (int i = 0; i < p.n; i++) trip.fx.rowTypes.push_back(static_cast<int>(rng() % 3) - 1);
+          // 2 is no class, as 0.
+          for (int i = 0; i < p.n; i++) trip.fx.rowTypes.push_back(static_cast<int>(rng() % 4) - 1);
         }
         trip.Run();
         ASSERT_TRUE(trip.code == TERMINATION_CONTINUE || trip.code == TERMINATION_SOLVED) << trip.log;
+        if (types < 2) EXPECT_EQ(trip.status.find("Row types contradict"), std::string::npos);
         if (!trip.oracleFound) {
           EXPECT_TRUE(lcp_oracle::Solve(trip.working, 1e-11).degenerate) << trip.log;
           continue;
