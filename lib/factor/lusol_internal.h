@@ -20,10 +20,21 @@ struct LusolArray {
 typedef LusolArray<double> LusolReal;
 typedef LusolArray<int> LusolInt;
 
-/* fmax of two magnitudes (non-negative or NaN), in line: the larger one, a
-   NaN operand giving the other, as fmax gives (the library call costs more
-   than the comparison in the loops over every element). */
+/* fmax of two magnitudes (non-negative or NaN), in line and without
+   branches where the machine has SSE2: the larger one, a NaN operand giving
+   the other, as fmax gives (the library call costs more than the
+   comparison in the loops over every element). */
+#if defined(__SSE2__)
+#include <emmintrin.h>
+static inline double LusolMaxMagnitude(double x, double y) {
+  const __m128d vx = _mm_set_sd(x), vy = _mm_set_sd(y);
+  const __m128d larger = _mm_max_sd(vy, vx);     /* y > x ? y : x; x if y is a NaN */
+  const __m128d xNaN = _mm_cmpunord_sd(vx, vx);  /* all ones when x is a NaN */
+  return _mm_cvtsd_f64(_mm_or_pd(_mm_and_pd(xNaN, vy), _mm_andnot_pd(xNaN, larger)));
+}
+#else
 static inline double LusolMaxMagnitude(double x, double y) { return (x < y || x != x) ? y : x; }
+#endif
 
 /* Swaps the elements at l and lc1 (a value and its index in ind). */
 static inline void LusolSwapElements(LusolReal a, LusolInt ind, int lc1, int l) {
