@@ -284,6 +284,32 @@ TEST_F(IterativeTest, GMRESRestartDepthsAndOneUnknown) {
   EXPECT_DOUBLE_EQ(o.x[0], 2.0);
 }
 
+TEST_F(IterativeTest, RestartedOrthoMethodsGoOnAcrossCycles) {
+  // More than one cycle of 100 iterations is needed for a smooth solution
+  // of the 1-D Laplacian of 120 points.
+  const int n = 120;
+  DenseMat D(n);
+  std::vector<double> xs(n);
+  for (int i = 0; i < n; ++i) {
+    D(i, i) = 2.0;
+    if (i > 0) D(i, i - 1) = -1.0;
+    if (i + 1 < n) D(i, i + 1) = -1.0;
+    xs[i] = (i + 1.0) * (n - i) / n * (1.0 + (double)i / n);
+  }
+  const std::vector<double> b = iterative_test::Multiply(D, xs);
+  for (Solver s : {R_ORMIN, R_ORDIR}) {
+    Outcome o = Solve(s, D, b, 5000);
+    EXPECT_EQ(o.params.status, ITERATIVE_SOLVED);
+    EXPECT_GT(o.params.iterations, 100);
+    const double rn = iterative_test::ResidualNorm(D, b, o.x);
+    EXPECT_NEAR(o.params.absoluteResidual, rn, 1e-12 * iterative_test::Norm(b));
+    EXPECT_LT(rn / iterative_test::Norm(b), 1e-8);
+    // The log line of iteration 101 belongs to the second cycle.
+    EXPECT_NE(o.log.find(std::string(s == R_ORMIN ? "R_ORMIN" : "R_ORDIR") + " 101: "),
+              std::string::npos);
+  }
+}
+
 // A preconditioner that records its calls (and scales by 1/diag(A) so that
 // it changes the iterates) and whether the summary was printed before
 // finish.
