@@ -277,6 +277,51 @@ TEST_F(SkewRoundTest, EmptyImpliedRangeIsInfeasible) {
   }
 }
 
+// Two LPs whose implied bounds need a second level: a variable's range
+// becomes a point and a row forces its variables only over the bounds
+// implied by the implied bounds; the first level alone reduces nothing.  Optima by complementary slackness (the
+// primal and dual points below check every sign by hand): x = (2, 2, 1, 3, 0),
+// y = (0, 0, 2), objective 2; and x = (2, 1, 3), y = (1, 3, 4, 1), objective
+// 12.  With and without the recursive part the lifted point is optimal.
+TEST_F(SkewRoundTest, RecursiveBoundsFixAndForce) {
+  struct RecursiveCase {
+    int m, k;
+    std::vector<double> A, b, c, upper;
+    std::vector<bool> equality;
+    double optimum;
+  } cases[] = {
+      {3, 5, {1, 0, 1, 1, -2, 0, -1, -2, 2, -1, 2, 2, -1, -1, 0}, {2, 2, 4}, {4, 1, -2, -2, 2},
+       {kInf, 2, kInf, kInf, kInf}, {false, true, true}, 2.0},
+      {4, 3, {1, 2, -1, 0, -2, 2, 2, -1, 0, -1, -2, -1}, {1, 4, 3, -7}, {5, -10, 4}, {2, kInf, kInf},
+       {false, false, false, true}, 12.0},
+  };
+  for (const RecursiveCase &rc : cases) {
+    lcp_oracle::BoxLcp p = LpSystem(rc.m, rc.k, rc.A, rc.b, rc.c, rc.equality);
+    for (int j = 0; j < rc.k; j++) p.u[j] = rc.upper[j];
+    for (int o = 0; o < 2; o++) {
+      for (const bool hostTypes : {false, true}) {
+        SCOPED_TRACE(testing::Message() << rc.m << "x" << rc.k << ", " << kImpliedOptions[o].name
+                                        << (hostTypes ? ", row types" : ""));
+        SetImplied(kImpliedOptions[o]);
+        RoundTrip trip(p);
+        if (hostTypes) trip.fx.rowTypes = LpRowTypes(rc.m, rc.k);
+        trip.Run();
+        ExpectSolved(trip);
+        EXPECT_NEAR(Objective(rc.c, trip.x), rc.optimum, 1e-8) << trip.log;
+        if (o == 0) {
+          // The recursive part fixes one variable and forces a row of four
+          // (its variable and three), after which the rest follows.
+          EXPECT_EQ(trip.code, TERMINATION_SOLVED) << trip.log;
+          EXPECT_NE(trip.log.find("Implied: Fixed:     1 Forced:     4"), std::string::npos) << trip.log;
+        } else {
+          // The first level alone finds nothing.
+          EXPECT_EQ(trip.workingN, p.n) << trip.log;
+        }
+      }
+    }
+  }
+}
+
 // Random LPs with a known primal and dual optimum (min c'x, A x >= b or
 // = b, 0 <= x <= u), built by complementary slackness.
 lcp_oracle::BoxLcp RandomLp(unsigned seed, int *m, int *k) {
