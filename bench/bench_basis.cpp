@@ -9,14 +9,28 @@
 // names it) and umfpack over the system's library.
 //
 // Counters per iteration: the milliseconds of the factorization, of the 100
-// solve-and-replace steps and of the final solve, and the number of
-// replacements that refactored.
+// solve-and-replace steps and of the final solve, the number of
+// replacements that refactored, and update_vs_solve: one solve-and-replace
+// step (mean) over the final solve.
+//
+// BM_GridLusol / BM_GridUmfpack: bases of the obstacle LCP on a k x k grid,
+// J = [I | M | d] (M the 5-point Laplacian, d the covering column of ones),
+// as Lemke's method meets them: the slack basis with d at the first point,
+// then 300 replacements, each bringing in M's column of one point at the
+// position of the next point along the grid lines (the solve with the
+// entering column first, as Lemke's method does), then one solve.
+// Counters as above.  BM_GridLusol's second argument
+// 1 makes the growth check scan U after every update (the reference it
+// must agree with), so that the cost of the check is read from the
+// difference of the two rows.
 //
 //   bench_basis --benchmark_filter=/20000
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -27,6 +41,7 @@
 #include "core/idense_vector.h"
 #include "core/sparse_matrix.h"
 #include "factor/basis.h"
+#include "factor/basis_lusol.h"
 #include "factor/basis_options.h"
 
 namespace {
@@ -79,10 +94,19 @@ double Milliseconds(std::chrono::steady_clock::time_point since) {
       .count();
 }
 
-// method: the keyword of factorization_method; library: the file name for
-// factorization_library_name, or null for the method's default.
-void FactorReplaceSolve(benchmark::State &state, const char *method, const char *library) {
-  const int n = static_cast<int>(state.range(0));
+// The replacements of one run: before step t, writes the entering column
+// into basis (1-based array) and returns the position it enters at.
+typedef std::function<int(int t, int *basis)> StepRule;
+
+// One factorization of `start`, `steps` solve-and-replace steps chosen by
+// `rule`, and one solve, through the method chosen by factorization_method
+// (library: the file name for factorization_library_name, or null for the
+// method's default).  growthScan 1: the LUSOL method's growth check scans U
+// after every update.
+void FactorReplaceSolve(benchmark::State &state, const char *method, const char *library,
+                        SparseMatrix *J, const std::vector<int> &start, int steps,
+                        const StepRule &rule, int growthScan) {
+  const int n = static_cast<int>(start.size());
   Options *options = Options_Create();
   Options_Default(options);
   int given = 0;
@@ -93,29 +117,25 @@ void FactorReplaceSolve(benchmark::State &state, const char *method, const char 
     Options_Destroy(options);
     return;
   }
-  Problem p(n);
   IDenseVector *basis = IDenseVector_Create(n);
   DenseVector *column = DenseVector_Create(n);
   DenseVector *x = DenseVector_Create(n);
-  Basis *handle = Basis_Create(n, n, SparseMatrix_GetNonzeros(p.J));
-  std::mt19937 rng(7);
+  Basis *handle = Basis_Create(n, n, SparseMatrix_GetNonzeros(J));
   double factorMs = 0.0, updatesMs = 0.0, solveMs = 0.0;
   long refactors = 0;
   for (auto _ : state) {
-    std::copy(p.start.begin(), p.start.end(), IDenseVector_Array(basis));
+    std::copy(start.begin(), start.end(), IDenseVector_Array(basis));
     IDenseVector_SetDimension(basis, n);
     auto t0 = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(Basis_Factor(handle, p.J, basis));
+    benchmark::DoNotOptimize(Basis_Factor(handle, J, basis));
     factorMs += Milliseconds(t0);
+    if (growthScan) static_cast<LUSOL_Method *>(handle->object)->growthScan = 1;
     t0 = std::chrono::steady_clock::now();
-    for (int step = 0; step < 100; ++step) {
-      const int position = static_cast<int>(rng() % n) + 1;
-      const int leaving = IDenseVector_Array(basis)[position - 1];
-      const int entering = leaving > n ? leaving - n : leaving + n;  // same dominant row
-      SparseMatrix_Col(column, p.J, entering, nullptr);
+    for (int step = 0; step < steps; ++step) {
+      const int position = rule(step, IDenseVector_Array(basis));
+      SparseMatrix_Col(column, J, IDenseVector_Array(basis)[position - 1], nullptr);
       Basis_Solve(handle, x, column);
-      IDenseVector_Array(basis)[position - 1] = entering;
-      const int status = Basis_Replace(handle, p.J, basis, position);
+      const int status = Basis_Replace(handle, J, basis, position);
       if (status == BASIS_REFACTORED) ++refactors;
       benchmark::DoNotOptimize(status);
     }
@@ -131,6 +151,7 @@ void FactorReplaceSolve(benchmark::State &state, const char *method, const char 
   state.counters["factor_ms"] = benchmark::Counter(factorMs, perIteration);
   state.counters["updates_ms"] = benchmark::Counter(updatesMs, perIteration);
   state.counters["solve_ms"] = benchmark::Counter(solveMs, perIteration);
+  state.counters["update_vs_solve"] = updatesMs / steps / solveMs;
   state.counters["refactors"] = benchmark::Counter(static_cast<double>(refactors), perIteration);
   Basis_Destroy(handle);
   DenseVector_Destroy(x);
@@ -141,6 +162,96 @@ void FactorReplaceSolve(benchmark::State &state, const char *method, const char 
   BasisOptions[OPT_FACTORIZATION_LIBRARY_NAME].intValue = 0;
   Options_Destroy(options);
 }
+
+// 100 random replacements on the banded problem: the entering column is
+// the other candidate of the leaving column's dominant row.
+void FactorReplaceSolve(benchmark::State &state, const char *method, const char *library) {
+  Problem p(static_cast<int>(state.range(0)));
+  const int n = p.n;
+  std::mt19937 rng(7);
+  const StepRule rule = [&](int, int *basis) {
+    const int position = static_cast<int>(rng() % n) + 1;
+    const int leaving = basis[position - 1];
+    basis[position - 1] = leaving > n ? leaving - n : leaving + n;  // same dominant row
+    return position;
+  };
+  FactorReplaceSolve(state, method, library, p.J, p.start, 100, rule, 0);
+}
+
+// The obstacle bases: columns 1..n the unit columns, n + p the Laplacian's
+// column of point p, 2n + 1 the covering column; path is the order of the
+// points along the grid lines (alternating direction row by row).
+struct Grid {
+  int k, n;
+  SparseMatrix *J;
+  std::vector<int> path;
+  explicit Grid(int size) : k((int)std::lround(std::sqrt((double)size))), n(k * k) {
+    std::vector<std::vector<std::pair<int, double>>> cols;
+    for (int i = 1; i <= n; ++i) cols.push_back({{i, 1.0}});
+    for (int y = 0; y < k; ++y)
+      for (int x = 0; x < k; ++x) {
+        const int c = y * k + x + 1;
+        std::vector<std::pair<int, double>> col;
+        if (y > 0) col.push_back({c - k, -1.0});
+        if (x > 0) col.push_back({c - 1, -1.0});
+        col.push_back({c, 4.0});
+        if (x < k - 1) col.push_back({c + 1, -1.0});
+        if (y < k - 1) col.push_back({c + k, -1.0});
+        cols.push_back(col);
+      }
+    std::vector<std::pair<int, double>> ones;
+    for (int i = 1; i <= n; ++i) ones.push_back({i, 1.0});
+    cols.push_back(ones);
+    int nnz = 0;
+    for (auto &c : cols) nnz += static_cast<int>(c.size());
+    const int columns = static_cast<int>(cols.size());
+    J = SparseMatrix_Create(n, columns, nnz);
+    int pos = 0;
+    for (int c = 0; c < columns; ++c) {
+      IDenseVector_Array(J->col)[c] = pos + 1;
+      IDenseVector_Array(J->len)[c] = static_cast<int>(cols[c].size());
+      for (auto &e : cols[c]) {
+        IDenseVector_Array(J->row)[pos] = e.first;
+        DenseVector_Array(J->data)[pos] = e.second;
+        ++pos;
+      }
+    }
+    SparseMatrix_SetRows(J, n);
+    SparseMatrix_SetCols(J, columns);
+    SparseMatrix_SetNonzeros(J, pos);
+    for (int y = 0; y < k; ++y)
+      for (int t = 0; t < k; ++t) path.push_back(y * k + (y % 2 == 0 ? t : k - 1 - t) + 1);
+  }
+  ~Grid() { SparseMatrix_Destroy(J); }
+};
+
+// 300 replacements along the grid lines of the obstacle bases.
+void GridUpdates(benchmark::State &state, const char *method, int growthScan) {
+  Grid g(static_cast<int>(state.range(0)));
+  const int n = g.n;
+  std::vector<int> start;
+  for (int p = 1; p <= n; ++p) start.push_back(p);
+  start[g.path[0] - 1] = 2 * n + 1;
+  const StepRule rule = [&](int t, int *basis) {
+    const int position = g.path[t + 1];
+    basis[position - 1] = n + g.path[t];
+    return position;
+  };
+  FactorReplaceSolve(state, method, nullptr, g.J, start, std::min(300, n - 1), rule, growthScan);
+}
+
+void BM_GridLusol(benchmark::State &state) {
+  GridUpdates(state, "lusol", static_cast<int>(state.range(1)));
+}
+void BM_GridUmfpack(benchmark::State &state) { GridUpdates(state, "umfpack", 0); }
+
+BENCHMARK(BM_GridLusol)
+    ->Args({10000, 0})
+    ->Args({10000, 1})
+    ->Args({100000, 0})
+    ->Args({100000, 1})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridUmfpack)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_Dense(benchmark::State &state) { FactorReplaceSolve(state, "dense", nullptr); }
 void BM_Lusol(benchmark::State &state) { FactorReplaceSolve(state, "lusol", nullptr); }
