@@ -6,7 +6,8 @@
 // declares the Jacobian structure constant and linear, as the AMPL front
 // end does, so that the reductions run.
 //
-// Run by hand: bench_presolve_lp [--benchmark_filter=random].  Counters:
+// Run by hand: bench_presolve_lp [--benchmark_filter=random] (about 15 s,
+// most of it the n = 50000 case).  Counters:
 // n, kept and kept_implied (variables after the presolve), pivots / pivots_implied /
 // pivots_no, s / s_implied / s_no (best of the timed solves), pivots_saved
 // (pivots_no - pivots), time_ratio (s / s_no) and time_ratio_implied,
@@ -38,6 +39,7 @@ const Case kCases[] = {
     {"random_m120_k80", [] { return tolmir_problems::RandomLpLcp(120, 80, 11); }},
     {"random_m400_k600", [] { return tolmir_problems::RandomLpLcp(400, 600, 17); }},
     {"random_m2000_k3000", [] { return tolmir_problems::RandomLpLcp(2000, 3000, 17); }},
+    {"random_m20000_k30000", [] { return tolmir_problems::RandomLpLcp(20000, 30000, 17); }},
 };
 
 struct Mode {
