@@ -46,6 +46,31 @@
 
 namespace {
 
+typedef std::vector<std::vector<std::pair<int, double>>> Columns;
+
+// The rows by n matrix of the given columns (1-based row indices); the
+// caller destroys it.
+SparseMatrix *MakeMatrix(int rows, const Columns &cols) {
+  int nnz = 0;
+  for (auto &c : cols) nnz += static_cast<int>(c.size());
+  const int columns = static_cast<int>(cols.size());
+  SparseMatrix *J = SparseMatrix_Create(rows, columns, nnz);
+  int pos = 0;
+  for (int c = 0; c < columns; ++c) {
+    IDenseVector_Array(J->col)[c] = pos + 1;
+    IDenseVector_Array(J->len)[c] = static_cast<int>(cols[c].size());
+    for (auto &e : cols[c]) {
+      IDenseVector_Array(J->row)[pos] = e.first;
+      DenseVector_Array(J->data)[pos] = e.second;
+      ++pos;
+    }
+  }
+  SparseMatrix_SetRows(J, rows);
+  SparseMatrix_SetCols(J, columns);
+  SparseMatrix_SetNonzeros(J, pos);
+  return J;
+}
+
 // n rows, two candidate columns per row, each dominant in its row with up to
 // three small entries in nearby rows (a banded, Jacobian-like pattern with
 // moderate fill); columns r and n + r are dominant in row r.
@@ -57,7 +82,7 @@ struct Problem {
     std::mt19937 rng(42);
     std::uniform_int_distribution<int> offset(-10, 10);
     std::uniform_real_distribution<double> small(-0.3, 0.3);
-    std::vector<std::vector<std::pair<int, double>>> cols(2 * n);
+    Columns cols(2 * n);
     for (int c = 0; c < 2 * n; ++c) {
       const int r = c % n + 1;
       cols[c].push_back({r, 10.0 + c % 7});
@@ -68,22 +93,7 @@ struct Problem {
         if (!used) cols[c].push_back({i, small(rng)});
       }
     }
-    int nnz = 0;
-    for (auto &c : cols) nnz += static_cast<int>(c.size());
-    J = SparseMatrix_Create(n, 2 * n, nnz);
-    int pos = 0;
-    for (int c = 0; c < 2 * n; ++c) {
-      IDenseVector_Array(J->col)[c] = pos + 1;
-      IDenseVector_Array(J->len)[c] = static_cast<int>(cols[c].size());
-      for (auto &e : cols[c]) {
-        IDenseVector_Array(J->row)[pos] = e.first;
-        DenseVector_Array(J->data)[pos] = e.second;
-        ++pos;
-      }
-    }
-    SparseMatrix_SetRows(J, n);
-    SparseMatrix_SetCols(J, 2 * n);
-    SparseMatrix_SetNonzeros(J, pos);
+    J = MakeMatrix(n, cols);
     for (int j = 1; j <= n; ++j) start.push_back(j);
   }
   ~Problem() { SparseMatrix_Destroy(J); }
@@ -186,7 +196,7 @@ struct Grid {
   SparseMatrix *J;
   std::vector<int> path;
   explicit Grid(int size) : k((int)std::lround(std::sqrt((double)size))), n(k * k) {
-    std::vector<std::vector<std::pair<int, double>>> cols;
+    Columns cols;
     for (int i = 1; i <= n; ++i) cols.push_back({{i, 1.0}});
     for (int y = 0; y < k; ++y)
       for (int x = 0; x < k; ++x) {
@@ -202,23 +212,7 @@ struct Grid {
     std::vector<std::pair<int, double>> ones;
     for (int i = 1; i <= n; ++i) ones.push_back({i, 1.0});
     cols.push_back(ones);
-    int nnz = 0;
-    for (auto &c : cols) nnz += static_cast<int>(c.size());
-    const int columns = static_cast<int>(cols.size());
-    J = SparseMatrix_Create(n, columns, nnz);
-    int pos = 0;
-    for (int c = 0; c < columns; ++c) {
-      IDenseVector_Array(J->col)[c] = pos + 1;
-      IDenseVector_Array(J->len)[c] = static_cast<int>(cols[c].size());
-      for (auto &e : cols[c]) {
-        IDenseVector_Array(J->row)[pos] = e.first;
-        DenseVector_Array(J->data)[pos] = e.second;
-        ++pos;
-      }
-    }
-    SparseMatrix_SetRows(J, n);
-    SparseMatrix_SetCols(J, columns);
-    SparseMatrix_SetNonzeros(J, pos);
+    J = MakeMatrix(n, cols);
     for (int y = 0; y < k; ++y)
       for (int t = 0; t < k; ++t) path.push_back(y * k + (y % 2 == 0 ? t : k - 1 - t) + 1);
   }
