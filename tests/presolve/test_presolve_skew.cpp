@@ -370,7 +370,7 @@ lcp_oracle::BoxLcp RandomLp(unsigned seed, int *m, int *k) {
 // without either must at least be degenerate (a continuum of solutions),
 // never one the oracle shows to have none.  presolve_tighten is left out
 // here: its records of bounds that two rows tighten in turn can lift to a
-// point off the solution set (an open fault, seen at seed 2687).
+// point off the solution set (an open fault; the disabled test below).
 TEST_F(SkewRoundTest, ImpliedReductionsOfRandomLpsLiftToSolutions) {
   int reduced = 0, checked = 0;
   for (unsigned seed = 1; seed <= 400; seed++) {
@@ -410,6 +410,27 @@ TEST_F(SkewRoundTest, ImpliedReductionsOfRandomLpsLiftToSolutions) {
   // something.
   EXPECT_GT(checked, 1300);
   EXPECT_GT(reduced, 150);
+}
+
+// Open fault, kept as a disabled test until the postsolve handles it: with
+// presolve_tighten, two rows of this LP tighten the bounds of a free
+// multiplier in turn some fifty times, each change with its own record that
+// re-solves the variable of its row; undoing them leaves the last of those
+// variables to absorb the multiplier's F against the sign its own row
+// demands, and the lifted point misses by 0.5 (min-map residual).  Without
+// presolve_tighten the same LP is presolved and lifted correctly (the test
+// above runs it when its seeds reach 2687; over 3000 seeds this is the only
+// LP that fails with presolve_tighten).
+TEST_F(SkewRoundTest, DISABLED_AlternatelyTightenedBoundsLiftToASolution) {
+  int m, k;
+  const lcp_oracle::BoxLcp p = RandomLp(2687, &m, &k);
+  const lcp_oracle::OracleResult whole = lcp_oracle::Solve(p, 1e-11);
+  ASSERT_FALSE(whole.points.empty());
+  SetImplied(kImpliedOptions[2]);
+  RoundTrip trip(p);
+  trip.fallback = whole.points[0];
+  trip.Run();
+  ExpectSolved(trip);
 }
 
 }  // namespace
