@@ -477,9 +477,10 @@ int Recursive_Constraints(MCP *mcp, int group, int rowClass, int *forced, int *r
 
 // ---- Implied-free column singletons ---------------------------------------
 
-// Column o, whose one active entry lies in row i, loses the bounds that
-// bounds (first-level or recursive) imply; its own row o, which holds the
-// mirrored entry in column i alone, then goes as a singleton row.  The
+// Variable o, whose column has its one active entry in row i, loses the
+// bounds that its implied bounds (first-level or recursive) make redundant;
+// its own row o, which holds the mirrored entry in column i alone, then goes
+// as a singleton row.  The
 // bounds that row i implied for its other variables rested on those of x_o:
 // on the sides the state below names they are made explicit or forgotten.
 int FreeColumn(MCP *mcp, int group, int i, int o, bool recursive, int *freed, int *changes) {
