@@ -8,7 +8,8 @@
 //
 // Run by hand: bench_presolve [--benchmark_filter=obstacle].  Counters:
 // n (before), kept (after), removed_share (1 - kept / n), presolve_s,
-// solve_s, share (presolve_s / solve_s), presolve_us_per_var.
+// solve_s, share (presolve_s / solve_s), presolve_us_per_var, solved (1 when
+// the reference solve succeeded within its time limit of 60 s).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -31,6 +32,9 @@ namespace {
 using tolmir_problems::Problem;
 
 void Silent(void *, int, const char *) {}
+
+// Time limit of the reference solve in seconds.
+const double kSolveSeconds = 60.0;
 
 void AllLinear(void *, int nnz, int *type) {
   for (int k = 0; k < nnz; k++) type[k] = 0;
@@ -96,9 +100,11 @@ void BM_Presolve(benchmark::State &state, const Family *family) {
   Output_Default();
   Options_Destroy(options);
   presolve /= runs > 0 ? runs : 1;
-  // The reference: a whole solve with the reductions, once.
-  const tolmir_problems::SolveResult solved =
-      tolmir_problems::SolveProblem(p, false, nullptr, true);
+  // The reference: a whole solve with the reductions, once, stopped after
+  // kSolveSeconds (the counter "solved" then shows 0 and the share is a
+  // bound from above).
+  const tolmir_problems::SolveResult solved = tolmir_problems::SolveProblem(
+      p, false, [](Options *o) { Options_SetDouble(o, "time_limit", kSolveSeconds); }, true);
   state.counters["n"] = p.n;
   state.counters["kept"] = kept;
   state.counters["removed_share"] = 1.0 - static_cast<double>(kept) / p.n;
