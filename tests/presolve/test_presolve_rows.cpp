@@ -322,3 +322,25 @@ TEST_F(PropertyTest, PresolvedSolutionsLiftToSolutions) {
 }
 
 }  // namespace
+
+namespace {
+
+bool UndefinedWhereX3Vanishes(const double *x, int) { return x[2] == 0.0; }
+
+class ReevaluationTest : public presolve_test::DefaultOptionsTest {};
+
+TEST_F(ReevaluationTest, FUndefinedAfterAChangeEndsWithEight) {
+  // The forcing row fixes x3 at 0, where F is undefined: the row round ends
+  // with 8 after its level, and the presolve-end slot is still called.
+  presolve_test::OnlyRounds(Presolve_Rows, nullptr);
+  RoundTrip trip(ForcedLower(0));
+  trip.fx.start = {1, 2, 5, 0, 0, 0, 0, 0};
+  trip.fx.undefinedAt = UndefinedWhereX3Vanishes;
+  trip.Run();
+  EXPECT_EQ(trip.code, TERMINATION_DOMAIN_ERROR);
+  EXPECT_NE(trip.log.find("Fix:    1 IFx:    0\nFunction undefined.\n"), std::string::npos)
+      << trip.log;
+  EXPECT_EQ(trip.fx.presolveEndCalls, 1);
+}
+
+}  // namespace
