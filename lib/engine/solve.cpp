@@ -33,6 +33,7 @@
 #include "engine/solver_log.h"
 #include "engine/solver_options.h"
 #include "factor/basis.h"
+#include "factor/blas_threads.h"
 #include "presolve/postsolve.h"
 #include "presolve/presolve.h"
 #include "tolmir_error.h"
@@ -480,6 +481,9 @@ TerminationCode Tolmir_Solve(MCP *problem, Information *info) {
   Timer_Start(timer);
   solveClock = timer;
   Interrupt_Set();
+  // The library's level-1 BLAS calls run on this thread alone (see
+  // factor/blas_threads.h); the host's setting comes back at the end.
+  BlasThreads_EnterSolve();
   LCP_SetInterface(LMCP_GetInterfaceRecord());
   info->outputUsed = 0;
   PrintBanner();
@@ -503,6 +507,7 @@ TerminationCode Tolmir_Solve(MCP *problem, Information *info) {
     code = ConfirmSolved(problem, code, info);
     solveClock = NULL;
     Timer_Destroy(timer);
+    BlasThreads_LeaveSolve();
     Interrupt_Restore();
     return code;
   }
@@ -587,6 +592,7 @@ TerminationCode Tolmir_Solve(MCP *problem, Information *info) {
   } else {
     RegisterJump(saved);
   }
+  BlasThreads_LeaveSolve();
   Interrupt_Restore();
   return code;
 }

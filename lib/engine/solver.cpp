@@ -13,6 +13,7 @@
 #include "engine/linear_model.h"
 #include "engine/nms_state.h"
 #include "engine/solver_options.h"
+#include "factor/blas_threads.h"
 #include "tolmir_error.h"
 #include "tolmir_memory.h"
 
@@ -134,6 +135,7 @@ void Tolmir_Abandon(void) {
   Crash_Abandon();
   Workspace_Abandon();
   Interrupt_Abandon();
+  BlasThreads_LeaveSolve();
 }
 
 void Tolmir_SetProblemClass(MCP *problem, int problemClass) {

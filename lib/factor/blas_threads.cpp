@@ -20,6 +20,10 @@ struct ThreadControl {
 
 ThreadControl control = {false, nullptr, nullptr, nullptr};
 
+// The count a solve found (0: none saved).
+int solveSaved = 0;
+bool inSolve = false;
+
 // Looks up the OpenBLAS thread setting through the handle of the library
 // that calls the BLAS (its dependencies included: the library is loaded
 // with local symbols, so its BLAS is not visible from elsewhere), or in
@@ -56,6 +60,22 @@ int BlasThreads_Single(void *library) {
 
 void BlasThreads_Restore(int previous) {
   if (previous > 1 && control.set != nullptr) control.set(previous);
+}
+
+void BlasThreads_EnterSolve(void) {
+  if (inSolve) return;
+  inSolve = true;
+  solveSaved = BlasThreads_Single(nullptr);
+}
+
+void BlasThreads_LeaveSolve(void) {
+  if (!inSolve) return;
+  inSolve = false;
+  // The global scope's setting: the handle the last lookup went through may
+  // be a factorization library's.
+  Resolve(nullptr);
+  BlasThreads_Restore(solveSaved);
+  solveSaved = 0;
 }
 
 }  // extern "C"

@@ -20,6 +20,14 @@ int BlasThreads_Single(void *library);
 /* Puts back the count returned by BlasThreads_Single (nothing for 0).    */
 void BlasThreads_Restore(int previous);
 
+/* The same for the library's own BLAS calls (the dense finish of the
+   factorization and the dense update kernels) over a whole solve: the
+   setting is lowered when a solve starts and put back when it ends, or when
+   a front end abandons a solve that a host error left.  Calls nest only
+   once: a second enter before the leave changes nothing.                 */
+void BlasThreads_EnterSolve(void);
+void BlasThreads_LeaveSolve(void);
+
 TOLMIR_END_C
 
 #endif

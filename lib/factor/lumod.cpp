@@ -57,7 +57,7 @@ void elm(int *n, double *x, double *y, double *cs, double *sn) {
   int count = *n;
   if (count <= 0) return;
   if (*cs >= 0.0) {
-    if (*sn != 0.0) LusolDaxpy(&count, sn, x, &kOne, y, &kOne);
+    if (*sn != 0.0) daxpy_(&count, sn, x, &kOne, y, &kOne);
     return;
   }
   double s = *sn;
@@ -92,7 +92,7 @@ void LUforw(int *first, int *last, int *n, int *nu, int *maxmod, double *eps, do
     }
   }
   int len = top - lst + 1;
-  if (len > 0) LusolDcopy(&len, &y[lst - 1], &kOne, Uat(U, mm, lst, lst), &kOne);
+  if (len > 0) dcopy_(&len, &y[lst - 1], &kOne, Uat(U, mm, lst, lst), &kOne);
 }
 
 // LUback: z(first..last-1) are folded into z(last) from the bottom up; the
@@ -112,7 +112,7 @@ void LUback(int *first, int *last, int *n, int *nu, int *maxmod, double *eps, do
 
   double d = z[lst - 1];
   int len = top - lst + 1;
-  if (len > 0) LusolDcopy(&len, Uat(U, mm, lst, lst), &kOne, &y[lst - 1], &kOne);
+  if (len > 0) dcopy_(&len, Uat(U, mm, lst, lst), &kOne, &y[lst - 1], &kOne);
 
   double cs, sn;
   for (int i = lst - 1; i >= fst; --i) {
@@ -131,10 +131,10 @@ void Lprod(int *mode, int *maxmod, int *n, double *L, double *y, double *z) {
   int mm = *maxmod, size = *n;
   if (size < 1) return;
   if (*mode == 1) {
-    for (int i = 1; i <= size; ++i) z[i - 1] = LusolDdot(&size, Lat(L, mm, i, 1), &kOne, y, &kOne);
+    for (int i = 1; i <= size; ++i) z[i - 1] = ddot_(&size, Lat(L, mm, i, 1), &kOne, y, &kOne);
   } else if (*mode == 2) {
     for (int i = 0; i < size; ++i) z[i] = 0.0;
-    for (int i = 1; i <= size; ++i) LusolDaxpy(&size, &y[i - 1], Lat(L, mm, i, 1), &kOne, z, &kOne);
+    for (int i = 1; i <= size; ++i) daxpy_(&size, &y[i - 1], Lat(L, mm, i, 1), &kOne, z, &kOne);
   }
 }
 
@@ -145,7 +145,7 @@ void Usolve(int *mode, int *maxmod, int *n, double *U, double *y) {
     y[size - 1] /= *Uat(U, mm, size, size);
     for (int i = size - 1; i >= 1; --i) {
       int len = size - i;
-      y[i - 1] = (y[i - 1] - LusolDdot(&len, Uat(U, mm, i, i + 1), &kOne, &y[i], &kOne)) /
+      y[i - 1] = (y[i - 1] - ddot_(&len, Uat(U, mm, i, i + 1), &kOne, &y[i], &kOne)) /
                  *Uat(U, mm, i, i);
     }
   } else if (*mode == 2) {
@@ -153,7 +153,7 @@ void Usolve(int *mode, int *maxmod, int *n, double *U, double *y) {
       y[i - 1] /= *Uat(U, mm, i, i);
       int len = size - i;
       double t = -y[i - 1];
-      LusolDaxpy(&len, &t, Uat(U, mm, i, i + 1), &kOne, &y[i], &kOne);
+      daxpy_(&len, &t, Uat(U, mm, i, i + 1), &kOne, &y[i], &kOne);
     }
     y[size - 1] /= *Uat(U, mm, size, size);
   }
@@ -221,7 +221,7 @@ void LUmod(int *mode, int *maxmod, int *n, int *krow, int *kcol, double *L, doub
         LUforw(kcol, &last, n, &p, maxmod, &eps, L, U, y);
       }
       for (int i = 1; i <= size; ++i) w[i - 1] = *Lat(L, mm, i, row);
-      if (row < size) LusolDcopy(n, Lat(L, mm, 1, size), maxmod, Lat(L, mm, 1, row), maxmod);
+      if (row < size) dcopy_(n, Lat(L, mm, 1, size), maxmod, Lat(L, mm, 1, row), maxmod);
       int first = 1, last = -size;
       LUback(&first, &last, n, &p, maxmod, &eps, L, U, z, w);
       return;

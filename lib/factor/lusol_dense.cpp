@@ -35,7 +35,7 @@ extern "C" void lu1DPP(double *d_, int *lda_, int *m_, int *n_, double *small_, 
     for (;;) {
       LusolCheckInterrupt();
       int len = m - k + 1;
-      const int l = LusolIdamax(&len, &D(k, k), &one) + k - 1;
+      const int l = idamax_(&len, &D(k, k), &one) + k - 1;
       ipvt(k) = l;
 
       if (fabs(D(l, k)) <= small) {
@@ -67,14 +67,14 @@ extern "C" void lu1DPP(double *d_, int *lda_, int *m_, int *n_, double *small_, 
       }
       int below = m - k;
       const double scale = -1.0 / D(k, k);
-      LusolDscal(&below, &scale, &D(k + 1, k), &one);
+      dscal_(&below, &scale, &D(k + 1, k), &one);
       for (int j = k + 1; j <= last; j++) {
         const double t = D(l, j);
         if (l != k) {
           D(l, j) = D(k, j);
           D(k, j) = t;
         }
-        LusolDaxpy(&below, &t, &D(k + 1, k), &one, &D(k + 1, j), &one);
+        daxpy_(&below, &t, &D(k + 1, k), &one, &D(k + 1, j), &one);
       }
       k++;
       if (k > last) break;
@@ -133,7 +133,7 @@ extern "C" void lu1ful(int *m_, int *n_, int *lena_, int *lenD_, int *lu1_, int 
   // The factored block moves to the front of a (d lies at the end of the
   // free space, above position lenD, so the copy never overlaps).
   int count = lenD;
-  LusolDcopy(&count, d_, &one, a_, &one);
+  dcopy_(&count, d_, &one, a_, &one);
   auto D = [&](int i, int j) -> double { return a_[(long)(j - 1) * mleft + (i - 1)]; };
 
   // Stack the columns of L and the rows of U going down from lu1, exactly
