@@ -3,6 +3,8 @@
 
 #include <math.h>
 
+#include <algorithm>
+
 #include "presolve/presolve_row_utils.h"
 #include "presolve/presolve_solve_one.h"
 #include "presolve/presolve_state.h"
@@ -196,45 +198,158 @@ static int ByActivity(MCP *mcp, int level, int r, const RowSummary &s, int *fix)
   return TERMINATION_CONTINUE;
 }
 
+// Studies row r once (steps 3 to 6 of a sweep).  *changed receives the
+// variable that the study fixed or re-bounded (0: none); a study changes at
+// most one variable, r itself or the single other column of its row.
+static int StudyRow(MCP *mcp, int level, int r, int *swept, int *changed) {
+  const PresolveView v = Presolve_View(mcp);
+  const RowSummary s = Summarize(v, r, true);
+  const double l = v.L[r - 1], u = v.U[r - 1];
+  const int other = s.count == 1 ? s.column : r;
+  const int before = *swept;
+  int status = TERMINATION_CONTINUE;
+  if (s.count == 0) {
+    int count;
+    double values[3];
+    SolveOne(0.0, s.constant, l, u, &count, values);
+    if (count == 0) {
+      status = ReportRows(mcp, &r, 1, "Force Row Zero", " Infeasible");
+    } else if (count == 1) {
+      status = ForceFixVariables(mcp, level, r, r, values[0], "Force Row Zero", swept);
+    } else if (v.colCount[r - 1] == 0) {
+      const double kept = Presolve_Project(v.kept[r - 1], l, u);
+      status = ForceFixVariables(mcp, level, r, r, kept, "Force Row Zero", swept);
+    }
+  } else if (s.count == 1) {
+    const double c1 = s.constant;
+    status = s.column == r ? ForceRowOne(mcp, level, r, l, u, s.coef, c1, swept)
+                           : ForceRowImply(mcp, level, r, l, u, s.column, s.coef, c1, swept);
+  }
+  if (status != TERMINATION_INFEASIBLE && status != TERMINATION_SOLVER_ERROR &&
+      status != PRESOLVE_FIXED && !(s.ninfLo > 0 && s.ninfHi > 0))
+    status = ByActivity(mcp, level, r, s, swept);
+  *changed = 0;
+  if (*swept != before) *changed = (v.L[r - 1] != l || v.U[r - 1] != u) ? r : other;
+  return status;
+}
+
+namespace {
+
+// Integer workspace slots of the rows waiting for a study.
+enum { SLOT_FORCE_MARK = 10, SLOT_FORCE_HEAP = 11, SLOT_FORCE_NEXT = 12 };
+enum { CLEAN = 0, IN_SWEEP = 1, IN_NEXT = 2 };
+
+// The rows a sweep still has to study, in increasing order (a binary
+// min-heap), and those the next sweep has to study.  A row whose inputs
+// (its entries, their bounds and kept values, F, its column count, and the
+// row of its single other column) did not change since its last study,
+// which changed nothing, would decide nothing again: only rows touched by a
+// change are studied again, in the order a full sweep would meet them.
+struct Pending {
+  int *mark, *heap, *next;
+  int heapSize = 0, nextSize = 0, current = 0;
+
+  void Push(int r) {
+    int k = heapSize++;
+    while (k > 0 && heap[(k - 1) / 2] > r) {
+      heap[k] = heap[(k - 1) / 2];
+      k = (k - 1) / 2;
+    }
+    heap[k] = r;
+  }
+  int Pop() {
+    const int top = heap[0];
+    const int last = heap[--heapSize];
+    int k = 0;
+    for (;;) {
+      int child = 2 * k + 1;
+      if (child >= heapSize) break;
+      if (child + 1 < heapSize && heap[child + 1] < heap[child]) child++;
+      if (heap[child] >= last) break;
+      heap[k] = heap[child];
+      k = child;
+    }
+    if (heapSize > 0) heap[k] = last;
+    return top;
+  }
+  // Row r must be studied again: later in this sweep when a full sweep
+  // still meets it, else in the next one.
+  void Touch(int r) {
+    if (r > current) {
+      if (mark[r - 1] != IN_SWEEP) {
+        mark[r - 1] = IN_SWEEP;
+        Push(r);
+      }
+    } else if (mark[r - 1] == CLEAN) {
+      mark[r - 1] = IN_NEXT;
+      next[nextSize++] = r;
+    }
+  }
+  // The next sweep: its rows in increasing order form the heap.
+  void NextSweep() {
+    std::sort(next, next + nextSize);
+    for (int k = 0; k < nextSize; k++) {
+      heap[k] = next[k];
+      mark[next[k] - 1] = IN_SWEEP;
+    }
+    heapSize = nextSize;
+    nextSize = 0;
+    current = 0;
+  }
+};
+
+// The rows whose study may change after variable c was fixed or re-bounded:
+// the rows of column c and, for each, the rows whose single column it may
+// be; row c itself; and, when c is fixed, the rows paired with the columns
+// of row c (their column counts fell).
+void TouchDependents(const PresolveView &v, int c, Pending *pending) {
+  pending->Touch(c);
+  const int first = v.colStart[c - 1];
+  for (int p = first; p < first + v.colLength[c - 1]; p++) {
+    const int h = v.row[p - 1];
+    pending->Touch(h);
+    const int hFirst = v.colStart[h - 1];
+    for (int e = hFirst; e < hFirst + v.colLength[h - 1]; e++) pending->Touch(v.row[e - 1]);
+  }
+  if (!v.Fixed(c)) return;
+  const int start = v.rowStart[c - 1];
+  for (int q = start; q < start + v.rowLength[c - 1]; q++)
+    pending->Touch(v.entryColumn[v.rowEntries[q - 1] - 1]);
+}
+
+}  // namespace
+
 extern "C" int ForceRow(MCP *mcp, int level, int *fix) {
   *fix = 0;
   const int n = mcp->fullN;
   const int *check = Presolve_IntSlot(PRESOLVE_SLOT_CHECK);
+  Pending pending;
+  pending.mark = Presolve_IntSlot(SLOT_FORCE_MARK);
+  pending.heap = Presolve_IntSlot(SLOT_FORCE_HEAP);
+  pending.next = Presolve_IntSlot(SLOT_FORCE_NEXT);
+  // The first sweep studies every row (an increasing list is a heap).
+  for (int r = 1; r <= n; r++) {
+    pending.mark[r - 1] = IN_SWEEP;
+    pending.heap[r - 1] = r;
+  }
+  pending.heapSize = n;
   for (int pass = 1;; pass++) {
     int swept = 0;
-    for (int r = 1; r <= n; r++) {
+    while (pending.heapSize > 0) {
+      const int r = pending.Pop();
+      pending.mark[r - 1] = CLEAN;
+      pending.current = r;
       const PresolveView v = Presolve_View(mcp);
       if (check[r - 1] == 0 || v.Fixed(r)) continue;
-      const RowSummary s = Summarize(v, r, true);
-      const double l = v.L[r - 1], u = v.U[r - 1];
-      int status = TERMINATION_CONTINUE;
-      if (s.count == 0) {
-        int count;
-        double values[3];
-        SolveOne(0.0, s.constant, l, u, &count, values);
-        if (count == 0) {
-          status = ReportRows(mcp, &r, 1, "Force Row Zero", " Infeasible");
-        } else if (count == 1) {
-          status = ForceFixVariables(mcp, level, r, r, values[0], "Force Row Zero", &swept);
-        } else if (v.colCount[r - 1] == 0) {
-          double kept = v.kept[r - 1];
-          kept = kept < l ? l : (kept > u ? u : kept);
-          status = ForceFixVariables(mcp, level, r, r, kept, "Force Row Zero", &swept);
-        }
-      } else if (s.count == 1) {
-        const double c1 = s.constant;
-        status = s.column == r ? ForceRowOne(mcp, level, r, l, u, s.coef, c1, &swept)
-                               : ForceRowImply(mcp, level, r, l, u, s.column, s.coef, c1, &swept);
-      }
+      int changed = 0;
+      const int status = StudyRow(mcp, level, r, &swept, &changed);
       if (status == TERMINATION_INFEASIBLE || status == TERMINATION_SOLVER_ERROR) return status;
-      if (status == PRESOLVE_FIXED) continue;
-      if (s.ninfLo > 0 && s.ninfHi > 0) continue;
-      status = ByActivity(mcp, level, r, s, &swept);
-      if (status == TERMINATION_INFEASIBLE || status == TERMINATION_SOLVER_ERROR) return status;
+      if (changed != 0) TouchDependents(v, changed, &pending);
     }
     if (swept != 0 && Presolve_OutputLevel() >= 2)
       Output_Printf(OUTPUT_LOG, "Force Lev: %2d Pas: %2d Fix: %4d\n", 1, pass, swept);
     *fix += swept;
     if (swept == 0) return TERMINATION_CONTINUE;
+    pending.NextSweep();
   }
 }
