@@ -51,6 +51,20 @@ int GridSide(int size) {
   return side;
 }
 
+// An upper-bidiagonal LCP, F_i = 2 x_i + x_(i+1) / 2 - 1 on x >= 0: the
+// forcing rows decide it from the last row up, one row per sweep.
+Problem UpperBidiagonal(int n) {
+  std::vector<tolmir_problems::Triplet> t;
+  for (int i = 1; i <= n; i++) {
+    t.push_back({i, i, 2.0});
+    if (i < n) t.push_back({i, i + 1, 0.5});
+  }
+  return tolmir_problems::LinearProblem(
+      "upper_bidiagonal", "upper_bidiagonal", tolmir_problems::FromTriplets(n, n, t),
+      std::vector<double>(n, -1.0), std::vector<double>(n, 0.0),
+      std::vector<double>(n, tolmir_problems::kInfinity), std::vector<double>(n, 0.0));
+}
+
 const Family kFamilies[] = {
     {"obstacle", [](int s) { return tolmir_problems::Obstacle(GridSide(s), GridSide(s)); }},
     {"torsion", [](int s) { return tolmir_problems::Torsion(GridSide(s), GridSide(s)); }},
@@ -59,6 +73,7 @@ const Family kFamilies[] = {
     {"random_sparse_lcp", [](int s) { return tolmir_problems::RandomSparseLcp(s, 3, 17); }},
     {"random_lp_lcp", [](int s) { return tolmir_problems::RandomLpLcp(2 * s / 5, 3 * s / 5, 17); }},
     {"murty_exponential", [](int s) { return tolmir_problems::MurtyExponential(s, 1); }},
+    {"upper_bidiagonal", [](int s) { return UpperBidiagonal(s); }},
 };
 
 // One presolve and postsolve of p on a fresh record; returns its seconds and

@@ -3,8 +3,6 @@
 
 #include <math.h>
 
-#include <algorithm>
-
 #include "presolve/presolve_row_utils.h"
 #include "presolve/presolve_solve_one.h"
 #include "presolve/presolve_state.h"
@@ -200,12 +198,14 @@ static int ByActivity(MCP *mcp, int level, int r, const RowSummary &s, int *fix)
 
 // Studies row r once (steps 3 to 6 of a sweep).  *changed receives the
 // variable that the study fixed or re-bounded (0: none); a study changes at
-// most one variable, r itself or the single other column of its row.
-static int StudyRow(MCP *mcp, int level, int r, int *swept, int *changed) {
+// most one variable, r itself or the single other column of its row, which
+// *watched receives (0 when the row has none).
+static int StudyRow(MCP *mcp, int level, int r, int *swept, int *changed, int *watched) {
   const PresolveView v = Presolve_View(mcp);
   const RowSummary s = Summarize(v, r, true);
   const double l = v.L[r - 1], u = v.U[r - 1];
   const int other = s.count == 1 ? s.column : r;
+  *watched = other != r ? other : 0;
   const int before = *swept;
   int status = TERMINATION_CONTINUE;
   if (s.count == 0) {
@@ -235,23 +235,33 @@ static int StudyRow(MCP *mcp, int level, int r, int *swept, int *changed) {
 
 namespace {
 
-// Integer workspace slots of the rows waiting for a study.
-enum { SLOT_FORCE_MARK = 10, SLOT_FORCE_HEAP = 11, SLOT_FORCE_NEXT = 12 };
-enum { CLEAN = 0, IN_SWEEP = 1, IN_NEXT = 2 };
+// Integer workspace slots of the rows waiting for a study and of the rows
+// that watch a column.
+enum {
+  SLOT_FORCE_SWEEP = 10, /* per row: the sweep it waits for, 0 when none */
+  SLOT_FORCE_HEAP = 11,  /* the waiting rows, a min-heap by (sweep, row) */
+  SLOT_FORCE_WATCH = 12, /* per row: its single other column at its last study, 0 when none */
+  SLOT_FORCE_HEAD = 13,  /* per column: the first row watching it, 0 when none */
+  SLOT_FORCE_NEXT = 14,  /* per row: the next row watching the same column */
+  SLOT_FORCE_PREV = 15   /* per row: the previous one, 0 for the first */
+};
 
-// The rows a sweep still has to study, in increasing order (a binary
-// min-heap), and those the next sweep has to study.  A row whose inputs
-// (its entries, their bounds and kept values, F, its column count, and the
-// row of its single other column) did not change since its last study,
-// which changed nothing, would decide nothing again: only rows touched by a
-// change are studied again, in the order a full sweep would meet them.
+// The rows still to be studied, ordered as the sweeps meet them: by sweep,
+// then by row.  A row whose inputs (its entries, their bounds and kept
+// values, F, its column count, and the row of its single other column) did
+// not change since its last study, which changed nothing, would decide
+// nothing again: only rows touched by a change are studied again, in the
+// order a full sweep would meet them.
 struct Pending {
-  int *mark, *heap, *next;
-  int heapSize = 0, nextSize = 0, current = 0;
+  int *sweep, *heap;
+  int size = 0, pass = 1, current = 0;
 
+  bool Before(int a, int b) const {
+    return sweep[a - 1] != sweep[b - 1] ? sweep[a - 1] < sweep[b - 1] : a < b;
+  }
   void Push(int r) {
-    int k = heapSize++;
-    while (k > 0 && heap[(k - 1) / 2] > r) {
+    int k = size++;
+    while (k > 0 && Before(r, heap[(k - 1) / 2])) {
       heap[k] = heap[(k - 1) / 2];
       k = (k - 1) / 2;
     }
@@ -259,57 +269,68 @@ struct Pending {
   }
   int Pop() {
     const int top = heap[0];
-    const int last = heap[--heapSize];
+    const int last = heap[--size];
     int k = 0;
     for (;;) {
       int child = 2 * k + 1;
-      if (child >= heapSize) break;
-      if (child + 1 < heapSize && heap[child + 1] < heap[child]) child++;
-      if (heap[child] >= last) break;
+      if (child >= size) break;
+      if (child + 1 < size && Before(heap[child + 1], heap[child])) child++;
+      if (!Before(heap[child], last)) break;
       heap[k] = heap[child];
       k = child;
     }
-    if (heapSize > 0) heap[k] = last;
+    if (size > 0) heap[k] = last;
     return top;
   }
+  // The sweep of the next waiting row (0 when none waits).
+  int NextSweep() const { return size > 0 ? sweep[heap[0] - 1] : 0; }
   // Row r must be studied again: later in this sweep when a full sweep
   // still meets it, else in the next one.
   void Touch(int r) {
-    if (r > current) {
-      if (mark[r - 1] != IN_SWEEP) {
-        mark[r - 1] = IN_SWEEP;
-        Push(r);
-      }
-    } else if (mark[r - 1] == CLEAN) {
-      mark[r - 1] = IN_NEXT;
-      next[nextSize++] = r;
-    }
+    if (sweep[r - 1] != 0) return;  // already waiting
+    sweep[r - 1] = r > current ? pass : pass + 1;
+    Push(r);
   }
-  // The next sweep: its rows in increasing order form the heap.
-  void NextSweep() {
-    std::sort(next, next + nextSize);
-    for (int k = 0; k < nextSize; k++) {
-      heap[k] = next[k];
-      mark[next[k] - 1] = IN_SWEEP;
+};
+
+// Rows watching columns: row r watches column k when its last study found k
+// as its single shown column (k != r); a change of row k may then change
+// row r's decision.  Doubly linked lists per column.
+struct Watchers {
+  int *watch, *head, *next, *prev;
+
+  void Set(int r, int k) {
+    const int old = watch[r - 1];
+    if (old == k) return;
+    if (old != 0) {
+      if (prev[r - 1] != 0)
+        next[prev[r - 1] - 1] = next[r - 1];
+      else
+        head[old - 1] = next[r - 1];
+      if (next[r - 1] != 0) prev[next[r - 1] - 1] = prev[r - 1];
     }
-    heapSize = nextSize;
-    nextSize = 0;
-    current = 0;
+    watch[r - 1] = k;
+    if (k != 0) {
+      prev[r - 1] = 0;
+      next[r - 1] = head[k - 1];
+      if (head[k - 1] != 0) prev[head[k - 1] - 1] = r;
+      head[k - 1] = r;
+    }
   }
 };
 
 // The rows whose study may change after variable c was fixed or re-bounded:
-// the rows of column c and, for each, the rows whose single column it may
-// be; row c itself; and, when c is fixed, the rows paired with the columns
-// of row c (their column counts fell).
-void TouchDependents(const PresolveView &v, int c, Pending *pending) {
+// row c, the rows of column c and the rows watching each of them, and, when
+// c is fixed, the rows paired with the columns of row c (their column
+// counts fell).
+void TouchDependents(const PresolveView &v, int c, Pending *pending, const Watchers &watchers) {
   pending->Touch(c);
+  for (int w = watchers.head[c - 1]; w != 0; w = watchers.next[w - 1]) pending->Touch(w);
   const int first = v.colStart[c - 1];
   for (int p = first; p < first + v.colLength[c - 1]; p++) {
     const int h = v.row[p - 1];
     pending->Touch(h);
-    const int hFirst = v.colStart[h - 1];
-    for (int e = hFirst; e < hFirst + v.colLength[h - 1]; e++) pending->Touch(v.row[e - 1]);
+    for (int w = watchers.head[h - 1]; w != 0; w = watchers.next[w - 1]) pending->Touch(w);
   }
   if (!v.Fixed(c)) return;
   const int start = v.rowStart[c - 1];
@@ -324,32 +345,36 @@ extern "C" int ForceRow(MCP *mcp, int level, int *fix) {
   const int n = mcp->fullN;
   const int *check = Presolve_IntSlot(PRESOLVE_SLOT_CHECK);
   Pending pending;
-  pending.mark = Presolve_IntSlot(SLOT_FORCE_MARK);
+  pending.sweep = Presolve_IntSlot(SLOT_FORCE_SWEEP);
   pending.heap = Presolve_IntSlot(SLOT_FORCE_HEAP);
-  pending.next = Presolve_IntSlot(SLOT_FORCE_NEXT);
+  Watchers watchers = {Presolve_IntSlot(SLOT_FORCE_WATCH), Presolve_IntSlot(SLOT_FORCE_HEAD),
+                       Presolve_IntSlot(SLOT_FORCE_NEXT), Presolve_IntSlot(SLOT_FORCE_PREV)};
   // The first sweep studies every row (an increasing list is a heap).
   for (int r = 1; r <= n; r++) {
-    pending.mark[r - 1] = IN_SWEEP;
+    pending.sweep[r - 1] = 1;
     pending.heap[r - 1] = r;
+    watchers.watch[r - 1] = watchers.head[r - 1] = 0;
   }
-  pending.heapSize = n;
-  for (int pass = 1;; pass++) {
+  pending.size = n;
+  for (;;) {
     int swept = 0;
-    while (pending.heapSize > 0) {
+    while (pending.size > 0 && pending.NextSweep() == pending.pass) {
       const int r = pending.Pop();
-      pending.mark[r - 1] = CLEAN;
+      pending.sweep[r - 1] = 0;
       pending.current = r;
       const PresolveView v = Presolve_View(mcp);
       if (check[r - 1] == 0 || v.Fixed(r)) continue;
-      int changed = 0;
-      const int status = StudyRow(mcp, level, r, &swept, &changed);
+      int changed = 0, watched = 0;
+      const int status = StudyRow(mcp, level, r, &swept, &changed, &watched);
       if (status == TERMINATION_INFEASIBLE || status == TERMINATION_SOLVER_ERROR) return status;
-      if (changed != 0) TouchDependents(v, changed, &pending);
+      watchers.Set(r, watched);
+      if (changed != 0) TouchDependents(v, changed, &pending, watchers);
     }
     if (swept != 0 && Presolve_OutputLevel() >= 2)
-      Output_Printf(OUTPUT_LOG, "Force Lev: %2d Pas: %2d Fix: %4d\n", 1, pass, swept);
+      Output_Printf(OUTPUT_LOG, "Force Lev: %2d Pas: %2d Fix: %4d\n", 1, pending.pass, swept);
     *fix += swept;
     if (swept == 0) return TERMINATION_CONTINUE;
-    pending.NextSweep();
+    pending.pass++;
+    pending.current = 0;
   }
 }
