@@ -85,8 +85,9 @@ void Gradient(const Step &s, double *psi) {
 void Initialize(const Step &s) {
   NMS_State *state = NMS_Global;
   const int n = MCP_GetNumVariables(s.problem);
-  // A memory of size 0 or less is used as size 1.
-  const int memory = Options_AtLeastOne(Opt(OPT_NMS_MEMORY_SIZE).intValue);
+  // A memory of size 0 or less is used as size 1, one longer than a solve
+  // can fill as the longest it can (SolverOptions_HistoryLength).
+  const int memory = SolverOptions_HistoryLength(Opt(OPT_NMS_MEMORY_SIZE).intValue);
   NMS_Size(n, memory);
   state->n = n;
   state->memory = memory;

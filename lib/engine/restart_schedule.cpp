@@ -106,7 +106,7 @@ extern "C" int Restart_Schedule(MCP *problem, int granted) {
   SolverState *s = SolverState_Global;
   s->historyCount = 0;
   s->consecutiveGradientSteps = 0;
-  const int historySize = Options_AtLeastOne(Opt(OPT_RESIDUAL_SIZE).intValue);
+  const int historySize = SolverOptions_HistoryLength(Opt(OPT_RESIDUAL_SIZE).intValue);
   DenseVector_Size(s->history, historySize);
   DenseVector_Zero(s->history, historySize);
   DenseVector_SetValue(s->history, 1, s->residual);

@@ -51,7 +51,7 @@ static int SummaryMode(void) { return 2 | (GeneralOptions[OPT_OUTPUT_FINAL_SUMMA
 static int MajorFrequency(void) {
   return Options_AtLeastOne(GeneralOptions[OPT_OUTPUT_MAJOR_ITERATIONS_FREQUENCY].intValue);
 }
-static int ResidualSize(void) { return Options_AtLeastOne(SolverOptions[OPT_RESIDUAL_SIZE].intValue); }
+static int ResidualSize(void) { return SolverOptions_HistoryLength(SolverOptions[OPT_RESIDUAL_SIZE].intValue); }
 
 // The clock of the running solve (null between solves).
 static void *solveClock = NULL;

@@ -23,8 +23,8 @@ int Solver_ProximalFlag = 0;
 static int MaxInt(int a, int b) { return a > b ? a : b; }
 
 // Sizes read from the options; values below 1 are used as 1.
-static int ResidualSize(void) { return Options_AtLeastOne(SolverOptions[OPT_RESIDUAL_SIZE].intValue); }
-static int MemorySize(void) { return Options_AtLeastOne(SolverOptions[OPT_NMS_MEMORY_SIZE].intValue); }
+static int ResidualSize(void) { return SolverOptions_HistoryLength(SolverOptions[OPT_RESIDUAL_SIZE].intValue); }
+static int MemorySize(void) { return SolverOptions_HistoryLength(SolverOptions[OPT_NMS_MEMORY_SIZE].intValue); }
 
 const char *Tolmir_Version(void) { return "Tolmir 5.0.05"; }
 

@@ -2,6 +2,8 @@
 // listing and the parsing of the seven keyword types.
 #include "engine/solver_options.h"
 
+#include <stdint.h>
+
 #include <stddef.h>
 
 #include "core/general_options.h"
@@ -305,4 +307,10 @@ OptionTable SolverOptionTable = {SOLVER_OPTION_COUNT, SOLVER_OPTION_TYPE_COUNT, 
 void Tolmir_AddOptions(Options *options) {
   Options_Add(options, &SolverOptionTable);
   Lemke_AddOptions(options);
+}
+
+extern "C" int SolverOptions_HistoryLength(int value) {
+  const int64_t most = (int64_t)GeneralOptions[OPT_MAJOR_ITERATION_LIMIT].intValue + 2;
+  const int length = Options_AtLeastOne(value);
+  return (int64_t)length > most && most >= 1 ? (int)most : length;
 }

@@ -126,6 +126,14 @@ void Tolmir_SetDefaults(void);
    hold 0 until then). */
 int Tolmir_DefaultsStored(void);
 
+/* A history length as the solve uses it (residual_size for the residual
+   history of the solve driver, nms_memory_size for the stabilization's
+   memory): below 1 it is used as 1 (Options_AtLeastOne), above
+   major_iteration_limit + 2 as that.  A solve adds at most one entry per
+   major iteration to either history, so a longer one would change nothing
+   but would still be allocated. */
+int SolverOptions_HistoryLength(int value);
+
 /* Listing lines of the keyword types: "%s %s\n" with the entry's name and
    the keyword of its value (an index outside the list prints as its
    number). */

@@ -138,6 +138,26 @@ TEST_F(SolveTest, InterruptEndsASearchThatWouldRunForHours) {
   }
 }
 
+// History lengths beyond what a solve can fill (one entry per major
+// iteration plus the start) are used as major_iteration_limit + 2 (502 at
+// the defaults): the same run, without allocating 214748364 entries.
+TEST_F(SolveTest, HistoryLengthsBeyondTheMajorLimitAreUsedAsThatLimitPlusTwo) {
+  for (const char *option : {"residual_size", "nms_memory_size"}) {
+    for (const bool solvable : {true, false}) {
+      SCOPED_TRACE(Line(option, solvable ? "cubic NCP" : "no solution"));
+      Options_Default(options_);
+      Set(Line(option, "214748364").c_str());
+      Problem p = solvable ? CubicNcp({10, 10, 10}) : NoSolutionLcp();
+      const Outcome huge = Solve(p);
+      Options_Default(options_);
+      Set(Line(option, "502").c_str());
+      Problem q = solvable ? CubicNcp({10, 10, 10}) : NoSolutionLcp();
+      ExpectSameRun(huge, Solve(q));
+      if (solvable) EXPECT_EQ(huge.code, TERMINATION_SOLVED);
+    }
+  }
+}
+
 // Integer options at their extremes: each solve computes without overflow
 // and still solves the problem (checked by the test's own residual).
 TEST_F(SolveTest, IntegerOptionsAtTheirExtremesComputeWithoutOverflow) {
