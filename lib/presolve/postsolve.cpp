@@ -59,7 +59,16 @@ extern "C" void Postsolve_SolveRow(MCP *mcp, int i) {
     if (L[h - 1] == U[h - 1] || !(fabs(a) > 1e-10)) continue;
     const double f = fabs(F[h - 1]) < tol ? 0.0 : F[h - 1];
     const double w = t - f / a;  // x_i at which F_h vanishes
-    if (X[h - 1] <= L[h - 1] + tol) {
+    // Tightened bounds can leave a range narrower than tol, so that x_h
+    // lies within tol of both ends: it is read at the end it is nearer (the
+    // lower one on a tie).  Read at its lower end while it sits at its upper
+    // one, x_h would let x_i give F_h the sign of the lower end; once the
+    // records below widen that end, x_h lies at its upper end alone with F_h
+    // of the wrong sign, and re-solving one row variable at a time does not
+    // take that back.
+    bool atLower = X[h - 1] <= L[h - 1] + tol;
+    if (atLower && X[h - 1] >= U[h - 1] - tol) atLower = X[h - 1] - L[h - 1] <= U[h - 1] - X[h - 1];
+    if (atLower) {
       // F_h must stay >= 0.
       if (a > 0)
         lower = fmax(lower, w);

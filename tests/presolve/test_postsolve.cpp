@@ -214,6 +214,26 @@ TEST_F(UndoTest, SolveRowFollowsTheSignOfItsOwnRow) {
   EXPECT_EQ(DenseVector_Value(mcp_->X, 1), -2.0);
 }
 
+// F_1 = x2 + 1, F_2 = 1 - x1, x1 in [0, 10], x2 in [-5, -1]: (1, -1) is the
+// solution (x2 at its upper bound with F_2 = 0).  Bounds tightened to
+// [-1 - 5e-9, -1] leave x2 within the tolerance of both ends; re-solving x1
+// there must keep F_2 of the sign of the end x2 sits at (F_2 <= 0), so that
+// the point still solves the problem once x2's bounds are restored.  Read at
+// its lower end, x2 would let x1 drop to 0 (F_1 = 0 takes the lower end of
+// x1's range) and leave F_2 = 1.
+TEST_F(UndoTest, SolveRowReadsANarrowRangeAtTheEndItsVariableSitsAt) {
+  const BoxLcp p(2, {0, 1, -1, 0}, {1, 1}, {0, -5}, {10, -1});
+  Prepare(p);
+  Presolve_ChangeBounds(mcp_, 1, 1, UNDO_BOUNDS, 2, -1 - 5e-9, -1);
+  DenseVector_SetValue(mcp_->X, 1, 1);
+  DenseVector_SetValue(mcp_->X, 2, -1);
+  Presolve_EvaluateFull(mcp_);
+  Postsolve_SolveRow(mcp_, 1);
+  const std::vector<double> X = {DenseVector_Value(mcp_->X, 1), DenseVector_Value(mcp_->X, 2)};
+  EXPECT_TRUE(lcp_oracle::IsSolution(p, X, 1e-9, INF)) << X[0] << " " << X[1];
+  EXPECT_DOUBLE_EQ(X[0], 1.0);
+}
+
 TEST_F(UndoTest, UnknownRecordEndsTheProcess) {
   Prepare(FourVariables());
   StackRecord bad = {0, 1, 0, 1, 1, 1, 77};

@@ -368,9 +368,8 @@ lcp_oracle::BoxLcp RandomLp(unsigned seed, int *m, int *k) {
 // leave the oracle no isolated point, the known optimum restricted to the
 // kept variables when it solves the working problem; a working problem
 // without either must at least be degenerate (a continuum of solutions),
-// never one the oracle shows to have none.  presolve_tighten is left out
-// here: its records of bounds that two rows tighten in turn can lift to a
-// point off the solution set (an open fault; the disabled test below).
+// never one the oracle shows to have none.  Recursive, first level only and
+// tightened.
 TEST_F(SkewRoundTest, ImpliedReductionsOfRandomLpsLiftToSolutions) {
   int reduced = 0, checked = 0;
   for (unsigned seed = 1; seed <= 400; seed++) {
@@ -379,10 +378,10 @@ TEST_F(SkewRoundTest, ImpliedReductionsOfRandomLpsLiftToSolutions) {
     const lcp_oracle::OracleResult whole = lcp_oracle::Solve(p, 1e-11);
     if (whole.points.empty()) continue;
     for (int types = 0; types < 3; types++) {
-      for (int o = 0; o < 2; o++) {
+      for (const ImpliedOptions &o : kImpliedOptions) {
         SCOPED_TRACE(testing::Message() << "seed " << seed << ", types " << types << ", "
-                                        << kImpliedOptions[o].name);
-        SetImplied(kImpliedOptions[o]);
+                                        << o.name);
+        SetImplied(o);
         RoundTrip trip(p);
         trip.fallback = whole.points[0];
         if (types == 1) trip.fx.rowTypes = LpRowTypes(m, k);
@@ -412,25 +411,29 @@ TEST_F(SkewRoundTest, ImpliedReductionsOfRandomLpsLiftToSolutions) {
   EXPECT_GT(reduced, 150);
 }
 
-// Open fault, kept as a disabled test until the postsolve handles it: with
-// presolve_tighten, two rows of this LP tighten the bounds of a free
-// multiplier in turn some fifty times, each change with its own record that
-// re-solves the variable of its row; undoing them leaves the last of those
-// variables to absorb the multiplier's F against the sign its own row
-// demands, and the lifted point misses by 0.5 (min-map residual).  Without
-// presolve_tighten the same LP is presolved and lifted correctly (the test
-// above runs it when its seeds reach 2687; over 3000 seeds this is the only
-// LP that fails with presolve_tighten).
-TEST_F(SkewRoundTest, DISABLED_AlternatelyTightenedBoundsLiftToASolution) {
-  int m, k;
-  const lcp_oracle::BoxLcp p = RandomLp(2687, &m, &k);
-  const lcp_oracle::OracleResult whole = lcp_oracle::Solve(p, 1e-11);
-  ASSERT_FALSE(whole.points.empty());
-  SetImplied(kImpliedOptions[2]);
-  RoundTrip trip(p);
-  trip.fallback = whole.points[0];
-  trip.Run();
-  ExpectSolved(trip);
+// With presolve_tighten, two rows of the first LP tighten the bounds of a
+// free multiplier and of a multiplier bounded below in turn some fifty
+// times, towards y1 = -1 and y3 = 1, each change with its own record that
+// re-solves the variable of its row, until both ranges are narrower than
+// the postsolve's tolerance.  The solution has y1 = -1 at its upper end;
+// read at its lower end there, the re-solves moved x3 and x4 off their
+// values and the later ones, one variable at a time, could not bring them
+// back (lifted min-map residual 0.5).  The other two LPs failed through the
+// same reading (residuals 1 and 8e-7).  The random LPs above do not reach
+// these seeds; they were the only failures in 10000.
+TEST_F(SkewRoundTest, AlternatelyTightenedBoundsLiftToASolution) {
+  for (const unsigned seed : {2687u, 4196u, 6783u}) {
+    SCOPED_TRACE(seed);
+    int m, k;
+    const lcp_oracle::BoxLcp p = RandomLp(seed, &m, &k);
+    const lcp_oracle::OracleResult whole = lcp_oracle::Solve(p, 1e-11);
+    ASSERT_FALSE(whole.points.empty());
+    SetImplied(kImpliedOptions[2]);
+    RoundTrip trip(p);
+    trip.fallback = whole.points[0];
+    trip.Run();
+    ExpectSolved(trip);
+  }
 }
 
 }  // namespace
