@@ -138,7 +138,8 @@ Row RunTolmir(const Problem &p, const std::string &label,
   row.ran = true;
   row.claimed = r.code == 1;
   row.residual = MinMapResidual(p, r.x.data());
-  row.iterations = std::to_string(r.info.majorIterations) + " major, " +
+  row.iterations = std::to_string(r.info.crashIterations) + " crash, " +
+                   std::to_string(r.info.majorIterations) + " major, " +
                    std::to_string(r.info.minorIterations) + " pivots";
   row.seconds = r.wallSeconds;
   row.note = "code " + std::to_string(r.code);
