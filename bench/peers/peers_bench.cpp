@@ -534,9 +534,11 @@ int main(int argc, char **argv) {
         SetOptions(o, s.lines);
       }));
     }
-    if (c.scalable && p.family == "obstacle") {
+    if (c.scalable && p.family == "obstacle" && p.n <= 10000) {
       // The same solve with room for Lemke's pivots (the default cumulative
-      // limit of 10^4 pivots is below what a slack start needs at this size).
+      // limit of 10^4 pivots is below what a slack start needs at this size;
+      // at n = 10^5 the pivots do not fit in the time cap, so the benchmark
+      // spends it no more).
       mine.push_back(RunTolmir(p, "tolmir, cumulative limit 10^6", [](Options *o) {
         Options_SetInt(o, "cumulative_iteration_limit", 1000000);
         Options_SetDouble(o, "time_limit", kTimeCap);
