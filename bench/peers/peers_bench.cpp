@@ -14,7 +14,9 @@
 // into the output folder.
 //
 //   peers_bench OUTPUT_DIR [--quick] [--siconos-dir DIR] [--only TEXT]
-// --only TEXT runs only the problems whose name contains TEXT.
+//               [--time-cap SECONDS]
+// --only TEXT runs only the problems whose name contains TEXT; --time-cap
+// sets the seconds one solve may take (default 120).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,8 +61,9 @@ namespace {
 
 // Dense peers are skipped above this size (n^2 doubles and O(n^3) work).
 const int kDenseLimit = 2500;
-// Seconds one Tolmir solve may take in the benchmark (its time_limit).
-const double kTimeCap = 120.0;
+// Seconds one Tolmir or TAO solve may take in the benchmark (Tolmir's
+// time_limit; TAO stops at its next convergence test after it).
+double g_timeCap = 120.0;
 
 double Now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -289,7 +292,20 @@ struct TaoContext {
   const Problem *p;
   std::vector<double> x, f;
   CompressedColumns J;
+  double start = 0.0;  // when TaoSolve began
 };
+
+// TAO's own convergence test, then the benchmark's time cap (reason
+// DIVERGED_USER).
+PetscErrorCode TaoTestWithCap(Tao tao, void *ctx) {
+  PetscCall(TaoDefaultConvergenceTest(tao, nullptr));
+  TaoConvergedReason reason;
+  PetscCall(TaoGetConvergedReason(tao, &reason));
+  if (reason == TAO_CONTINUE_ITERATING && Now() - static_cast<TaoContext *>(ctx)->start > g_timeCap) {
+    PetscCall(TaoSetConvergedReason(tao, TAO_DIVERGED_USER));
+  }
+  return 0;
+}
 
 PetscErrorCode TaoF(Tao, Vec X, Vec C, void *ctx) {
   TaoContext *c = static_cast<TaoContext *>(ctx);
@@ -356,8 +372,10 @@ PetscErrorCode TaoSolveOne(const Problem &p, TaoType type, Row *row) {
   PetscCall(TaoSetTolerances(tao, 1e-6, 0.0, 0.0));
   PetscCall(TaoSetMaximumIterations(tao, 1000));
   PetscCall(TaoSetMaximumFunctionEvaluations(tao, 100000));
+  PetscCall(TaoSetConvergenceTest(tao, TaoTestWithCap, &ctx));
   PetscCall(TaoSetFromOptions(tao));
   const double t0 = Now();
+  ctx.start = t0;
   const PetscErrorCode solveError = TaoSolve(tao);
   row->seconds = Now() - t0;
   TaoConvergedReason reason = TAO_CONTINUE_ITERATING;
@@ -373,7 +391,8 @@ PetscErrorCode TaoSolveOne(const Problem &p, TaoType type, Row *row) {
   row->residual = MinMapResidual(p, sol.data());
   row->iterations = std::to_string(iterations) + " iterations";
   row->note = solveError ? "PETSc error " + std::to_string(solveError)
-                         : std::string("reason ") + TaoConvergedReasons[reason];
+                         : std::string("reason ") + TaoConvergedReasons[reason] +
+                               (reason == TAO_DIVERGED_USER ? " (time cap)" : "");
   PetscCall(TaoDestroy(&tao));
   PetscCall(MatDestroy(&J));
   PetscCall(VecDestroy(&x));
@@ -496,7 +515,7 @@ std::string Machine() {
 
 int main(int argc, char **argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s OUTPUT_DIR [--quick] [--siconos-dir DIR] [--only TEXT]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s OUTPUT_DIR [--quick] [--siconos-dir DIR] [--only TEXT] [--time-cap SECONDS]\n", argv[0]);
     return 2;
   }
   const std::string out = argv[1];
@@ -507,6 +526,7 @@ int main(int argc, char **argv) {
     if (a == "--quick") quick = true;
     if (a == "--siconos-dir" && i + 1 < argc) siconosDir = argv[++i];
     if (a == "--only" && i + 1 < argc) only = argv[++i];
+    if (a == "--time-cap" && i + 1 < argc) g_timeCap = std::atof(argv[++i]);
   }
   mkdir(out.c_str(), 0755);
   setenv("OMPI_ALLOW_RUN_AS_ROOT", "1", 0);
@@ -530,7 +550,7 @@ int main(int argc, char **argv) {
     if (c.scalable) settings.insert(settings.end(), kLargeProblemSettings.begin(), kLargeProblemSettings.end());
     for (const Setting &s : settings) {
       mine.push_back(RunTolmir(p, s.label, [&s](Options *o) {
-        Options_SetDouble(o, "time_limit", kTimeCap);
+        Options_SetDouble(o, "time_limit", g_timeCap);
         SetOptions(o, s.lines);
       }));
     }
@@ -541,7 +561,7 @@ int main(int argc, char **argv) {
       // spends it no more).
       mine.push_back(RunTolmir(p, "tolmir, cumulative limit 10^6", [](Options *o) {
         Options_SetInt(o, "cumulative_iteration_limit", 1000000);
-        Options_SetDouble(o, "time_limit", kTimeCap);
+        Options_SetDouble(o, "time_limit", g_timeCap);
       }));
     }
     // Each peer run is named on stdout, so that a message its BLAS prints
@@ -606,8 +626,9 @@ int main(int argc, char **argv) {
      << " on " << Machine() << " (one thread per solver"
      << (quick ? ", quick sizes" : "") << "). Residual: the benchmark's own min-map residual "
      << "at the returned point; solved means at most " << Fixed(kSolvedTolerance, "%.2e")
-     << ". Tolmir at default options but for time_limit " << Fixed(kTimeCap, "%.0f")
-     << " s (the benchmark's cap; code 5 when reached); on the scalable families also with the settings for "
+     << ". Tolmir at default options but for time_limit " << Fixed(g_timeCap, "%.0f")
+     << " s (the benchmark's cap on one solve; code 5 when reached; a TAO solve stops at the same cap with reason "
+     << "DIVERGED_USER); on the scalable families also with the settings for "
      << "large problems: \"tolmir, crash arc\" adds crash_searchtype arc, \"tolmir, crash arc, umfpack\" "
      << "also factorization_method umfpack. Load average (1, 5, 15 min) at the start " << loadStart
      << ", at the end " << LoadAverage() << ".\n\n";
