@@ -18,6 +18,7 @@
 // --only TEXT runs only the problems whose name contains TEXT; --time-cap
 // sets the seconds one solve may take (default 120).
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -131,6 +132,11 @@ const Setting kDefaults = {"tolmir", {}};
 const std::vector<Setting> kLargeProblemSettings = {
     {"tolmir, crash arc", {"crash_searchtype arc"}},
     {"tolmir, crash arc, umfpack", {"crash_searchtype arc", "factorization_method umfpack"}},
+    // The arc search makes progress at every crash iteration on the journal
+    // bearing, but one grid line at a time: at n = 10^5 it needs more than
+    // the default 50 crash iterations.
+    {"tolmir, crash arc, umfpack, crash limit 500",
+     {"crash_searchtype arc", "factorization_method umfpack", "crash_iteration_limit 500"}},
 };
 
 Row RunTolmir(const Problem &p, const std::string &label,
@@ -511,84 +517,235 @@ std::string Machine() {
   return model + ", " + std::to_string(sysconf(_SC_NPROCESSORS_ONLN)) + " cores";
 }
 
+const std::vector<TaoType> kTaoTypes = {TAOSSILS, TAOSSFLS, TAOASILS, TAOASFLS};
+
+// Every run of one case: the Tolmir rows, then the peers.  Progress lines
+// go to stderr; stdout names each peer run (see main).
+std::vector<Row> RunCase(const Case &c) {
+  const Problem &p = c.problem;
+  std::vector<Row> rows;
+  std::vector<Row> mine;
+  // Default options, but for the benchmark's cap on the seconds of one
+  // solve (the default time limit is an hour).
+  std::vector<Setting> settings = {kDefaults};
+  if (c.scalable) settings.insert(settings.end(), kLargeProblemSettings.begin(), kLargeProblemSettings.end());
+  for (const Setting &s : settings) {
+    mine.push_back(RunTolmir(p, s.label, [&s](Options *o) {
+      Options_SetDouble(o, "time_limit", g_timeCap);
+      SetOptions(o, s.lines);
+    }));
+  }
+  if (c.scalable && p.family == "obstacle" && p.n <= 10000) {
+    // The same solve with room for Lemke's pivots (the default cumulative
+    // limit of 10^4 pivots is below what a slack start needs at this size;
+    // at n = 10^5 the pivots do not fit in the time cap, so the benchmark
+    // spends it no more).
+    mine.push_back(RunTolmir(p, "tolmir, cumulative limit 10^6", [](Options *o) {
+      Options_SetInt(o, "cumulative_iteration_limit", 1000000);
+      Options_SetDouble(o, "time_limit", g_timeCap);
+    }));
+  }
+  // Each peer run is named on stdout, so that a message its BLAS prints
+  // there can be told apart from those of the other runs.
+  std::printf("-- %s: siconos lexicolemke\n", p.name.c_str());
+  std::fflush(stdout);
+  mine.push_back(RunSiconosLemke(p));
+  std::printf("-- %s: siconos newton_FB\n", p.name.c_str());
+  std::fflush(stdout);
+  mine.push_back(RunSiconosNewton(p));
+  for (TaoType t : kTaoTypes) {
+    std::printf("-- %s: tao %s\n", p.name.c_str(), t);
+    std::fflush(stdout);
+    mine.push_back(RunTao(p, t));
+  }
+  for (Row &r : mine) {
+    r.problem = p.name;
+    r.family = c.scalable ? p.family : (p.family.rfind("siconos", 0) == 0 ? "siconos" : p.family);
+    r.n = p.n;
+    r.hasSolution = p.hasSolution;
+    if (!r.ran && r.note.rfind("not ", 0) == 0) continue;  // not applicable at all
+    std::fprintf(stderr, "%-36s %7d %-46s %-18s %10.3e %9.4f s  %s\n", r.problem.c_str(), r.n,
+                 r.solver.c_str(), r.Outcome().c_str(), r.residual, r.seconds, r.note.c_str());
+    rows.push_back(r);
+  }
+  return rows;
+}
+
+// Rows pass from a child run to the parent as lines of tab-separated
+// fields (tabs and line breaks in the texts become spaces).
+std::string Field(std::string t) {
+  for (char &ch : t) {
+    if (ch == '\t' || ch == '\n' || ch == '\r') ch = ' ';
+  }
+  return t;
+}
+
+void WriteRows(const std::string &file, const std::vector<Row> &rows) {
+  std::ofstream o(file);
+  for (const Row &r : rows) {
+    char num[128];
+    std::snprintf(num, sizeof num, "%d\t%d\t%d\t%d\t%.17g\t%.17g", r.n, r.hasSolution ? 1 : 0,
+                  r.ran ? 1 : 0, r.claimed ? 1 : 0, r.residual, r.seconds);
+    o << Field(r.problem) << '\t' << Field(r.family) << '\t' << Field(r.solver) << '\t'
+      << Field(r.iterations) << '\t' << Field(r.note) << '\t' << num << '\n';
+  }
+}
+
+std::vector<Row> ReadRows(const std::string &file) {
+  std::vector<Row> rows;
+  std::ifstream in(file);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::vector<std::string> f;
+    std::stringstream ss(line);
+    std::string x;
+    while (std::getline(ss, x, '\t')) f.push_back(x);
+    if (f.size() != 11) continue;
+    Row r;
+    r.problem = f[0];
+    r.family = f[1];
+    r.solver = f[2];
+    r.iterations = f[3];
+    r.note = f[4];
+    r.n = std::atoi(f[5].c_str());
+    r.hasSolution = f[6] == "1";
+    r.ran = f[7] == "1";
+    r.claimed = f[8] == "1";
+    r.residual = std::strtod(f[9].c_str(), nullptr);
+    r.seconds = std::strtod(f[10].c_str(), nullptr);
+    rows.push_back(r);
+  }
+  return rows;
+}
+
+// One case in this process (the child side of main): PETSc is initialized
+// here, so every child is a program of its own to MPI.
+int RunChild(const Case &c, const std::string &rowsFile) {
+  int pargc = 0;
+  char **pargv = nullptr;
+  if (PetscInitialize(&pargc, &pargv, nullptr, nullptr) != 0) return 1;
+  PetscPushErrorHandler(PetscReturnErrorHandler, nullptr);
+  numerics_set_verbose(0);
+  const std::vector<Row> rows = RunCase(c);
+  PetscFinalize();
+  WriteRows(rowsFile, rows);
+  return 0;
+}
+
+// Runs the cases as child processes of this program (argv0 with `base`
+// arguments and --case K --rows FILE), at most `jobs` at once; a child's
+// stdout goes to FILE.log.  Returns the rows in case order and copies the
+// children's stdout, in case order, to this program's stdout.
+std::vector<Row> RunChildren(const std::string &self, const std::vector<std::string> &base,
+                             const std::vector<int> &cases, const std::string &tmp, int jobs) {
+  std::map<pid_t, int> running;
+  size_t next = 0;
+  auto rowsFile = [&tmp](int k) { return tmp + "/case_" + std::to_string(k) + ".rows"; };
+  while (next < cases.size() || !running.empty()) {
+    while (next < cases.size() && static_cast<int>(running.size()) < jobs) {
+      const int k = cases[next++];
+      std::fflush(stdout);
+      std::fflush(stderr);
+      const pid_t pid = fork();
+      if (pid == 0) {
+        const std::string log = rowsFile(k) + ".log";
+        if (!std::freopen(log.c_str(), "w", stdout)) _exit(3);
+        std::vector<std::string> args = base;
+        args.push_back("--case");
+        args.push_back(std::to_string(k));
+        args.push_back("--rows");
+        args.push_back(rowsFile(k));
+        std::vector<char *> argv;
+        argv.push_back(const_cast<char *>(self.c_str()));
+        for (std::string &a : args) argv.push_back(&a[0]);
+        argv.push_back(nullptr);
+        execv(self.c_str(), argv.data());
+        _exit(4);
+      }
+      if (pid < 0) {
+        std::perror("fork");
+        std::exit(1);
+      }
+      running[pid] = k;
+    }
+    int status = 0;
+    const pid_t done = wait(&status);
+    if (done < 0) break;
+    auto it = running.find(done);
+    if (it == running.end()) continue;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      std::fprintf(stderr, "case %d: the child run ended abnormally (status %d)\n", it->second, status);
+    }
+    running.erase(it);
+  }
+  std::vector<Row> rows;
+  for (int k : cases) {
+    const std::vector<Row> mine = ReadRows(rowsFile(k));
+    rows.insert(rows.end(), mine.begin(), mine.end());
+    std::ifstream log(rowsFile(k) + ".log");
+    std::string line;
+    while (std::getline(log, line)) std::printf("%s\n", line.c_str());
+    std::remove((rowsFile(k) + ".log").c_str());
+    std::remove(rowsFile(k).c_str());
+  }
+  std::fflush(stdout);
+  return rows;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s OUTPUT_DIR [--quick] [--siconos-dir DIR] [--only TEXT] [--time-cap SECONDS]\n", argv[0]);
+    std::fprintf(stderr,
+                 "usage: %s OUTPUT_DIR [--quick] [--siconos-dir DIR] [--only TEXT] [--time-cap SECONDS] "
+                 "[--jobs N]\n",
+                 argv[0]);
     return 2;
   }
   const std::string out = argv[1];
   bool quick = false;
-  std::string siconosDir, only;
+  int jobs = 1, caseIndex = -1;
+  std::string siconosDir, only, rowsFile;
   for (int i = 2; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--quick") quick = true;
     if (a == "--siconos-dir" && i + 1 < argc) siconosDir = argv[++i];
     if (a == "--only" && i + 1 < argc) only = argv[++i];
     if (a == "--time-cap" && i + 1 < argc) g_timeCap = std::atof(argv[++i]);
+    if (a == "--jobs" && i + 1 < argc) jobs = std::max(1, std::atoi(argv[++i]));
+    // The child side: one case, its rows to a file.
+    if (a == "--case" && i + 1 < argc) caseIndex = std::atoi(argv[++i]);
+    if (a == "--rows" && i + 1 < argc) rowsFile = argv[++i];
   }
-  mkdir(out.c_str(), 0755);
   setenv("OMPI_ALLOW_RUN_AS_ROOT", "1", 0);
   setenv("OMPI_ALLOW_RUN_AS_ROOT_CONFIRM", "1", 0);
-  int pargc = 1;
-  char **pargv = argv;
-  if (PetscInitialize(&pargc, &pargv, nullptr, nullptr) != 0) return 1;
-  PetscPushErrorHandler(PetscReturnErrorHandler, nullptr);
-  numerics_set_verbose(0);
-
-  const std::vector<TaoType> taoTypes = {TAOSSILS, TAOSSFLS, TAOASILS, TAOASFLS};
-  const std::string loadStart = LoadAverage();
-  std::vector<Row> rows;
-  for (const Case &c : Cases(quick, siconosDir)) {
-    const Problem &p = c.problem;
-    if (!only.empty() && p.name.find(only) == std::string::npos) continue;
-    std::vector<Row> mine;
-    // Default options, but for the benchmark's cap on the seconds of one
-    // solve (the default time limit is an hour).
-    std::vector<Setting> settings = {kDefaults};
-    if (c.scalable) settings.insert(settings.end(), kLargeProblemSettings.begin(), kLargeProblemSettings.end());
-    for (const Setting &s : settings) {
-      mine.push_back(RunTolmir(p, s.label, [&s](Options *o) {
-        Options_SetDouble(o, "time_limit", g_timeCap);
-        SetOptions(o, s.lines);
-      }));
-    }
-    if (c.scalable && p.family == "obstacle" && p.n <= 10000) {
-      // The same solve with room for Lemke's pivots (the default cumulative
-      // limit of 10^4 pivots is below what a slack start needs at this size;
-      // at n = 10^5 the pivots do not fit in the time cap, so the benchmark
-      // spends it no more).
-      mine.push_back(RunTolmir(p, "tolmir, cumulative limit 10^6", [](Options *o) {
-        Options_SetInt(o, "cumulative_iteration_limit", 1000000);
-        Options_SetDouble(o, "time_limit", g_timeCap);
-      }));
-    }
-    // Each peer run is named on stdout, so that a message its BLAS prints
-    // there can be told apart from those of the other runs.
-    std::printf("-- %s: siconos lexicolemke\n", p.name.c_str());
-    std::fflush(stdout);
-    mine.push_back(RunSiconosLemke(p));
-    std::printf("-- %s: siconos newton_FB\n", p.name.c_str());
-    std::fflush(stdout);
-    mine.push_back(RunSiconosNewton(p));
-    for (TaoType t : taoTypes) {
-      std::printf("-- %s: tao %s\n", p.name.c_str(), t);
-      std::fflush(stdout);
-      mine.push_back(RunTao(p, t));
-    }
-    for (Row &r : mine) {
-      r.problem = p.name;
-      r.family = c.scalable ? p.family : (p.family.rfind("siconos", 0) == 0 ? "siconos" : p.family);
-      r.n = p.n;
-      r.hasSolution = p.hasSolution;
-      if (!r.ran && r.note.rfind("not ", 0) == 0) continue;  // not applicable at all
-      std::fprintf(stderr, "%-36s %7d %-32s %-18s %10.3e %9.4f s  %s\n", r.problem.c_str(), r.n,
-                   r.solver.c_str(), r.Outcome().c_str(), r.residual, r.seconds, r.note.c_str());
-      rows.push_back(r);
-    }
+  const std::vector<Case> cases = Cases(quick, siconosDir);
+  if (caseIndex >= 0) {
+    if (caseIndex >= static_cast<int>(cases.size()) || rowsFile.empty()) return 2;
+    return RunChild(cases[caseIndex], rowsFile);
   }
-  PetscFinalize();
+  mkdir(out.c_str(), 0755);
+
+  // Each case runs in a child process of its own (at most `jobs` at once,
+  // each solver on one thread); the children's outputs are merged in case
+  // order.
+  const std::vector<TaoType> &taoTypes = kTaoTypes;
+  const std::string loadStart = LoadAverage();
+  std::vector<int> chosen;
+  for (int k = 0; k < static_cast<int>(cases.size()); ++k) {
+    if (only.empty() || cases[k].problem.name.find(only) != std::string::npos) chosen.push_back(k);
+  }
+  std::vector<std::string> base = {out, "--time-cap", Fixed(g_timeCap, "%.17g")};
+  if (quick) base.push_back("--quick");
+  if (!siconosDir.empty()) {
+    base.push_back("--siconos-dir");
+    base.push_back(siconosDir);
+  }
+  char self[4096];
+  const ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (len <= 0) return 1;
+  self[len] = '\0';
+  const std::vector<Row> rows = RunChildren(self, base, chosen, out, jobs);
 
   // CSV.
   {
@@ -623,7 +780,8 @@ int main(int argc, char **argv) {
   std::ofstream md(out + "/results.md");
   const char *commit = std::getenv("TOLMIR_PEERS_COMMIT");
   md << "Run of " << date << " at commit " << (commit != nullptr && *commit != '\0' ? commit : "unknown")
-     << " on " << Machine() << " (one thread per solver"
+     << " on " << Machine() << " (one thread per solver, " << jobs
+     << (jobs == 1 ? " problem at a time" : " problems at a time")
      << (quick ? ", quick sizes" : "") << "). Residual: the benchmark's own min-map residual "
      << "at the returned point; solved means at most " << Fixed(kSolvedTolerance, "%.2e")
      << ". Tolmir at default options but for time_limit " << Fixed(g_timeCap, "%.0f")

@@ -1,10 +1,11 @@
 #!/bin/sh
 # Builds and runs the peer benchmark; writes results.csv, results.md and
 # plot.png into bench/peers/results (or the folder given as $1).
-#   bench/peers/run.sh [OUTPUT_DIR] [--quick] [--install] [--help]
+#   bench/peers/run.sh [OUTPUT_DIR] [--quick] [--install] [--jobs=N] [--help]
 # --install first installs the peers from Debian's packages (needs root or
-# sudo); --quick uses smaller sizes (no n = 10^5 obstacle, random LCPs up
-# to 1600).
+# sudo); --quick uses smaller sizes (no grids of n = 10^5, random LCPs up
+# to 1600); --jobs=N runs N problems at once (each in a process of its own,
+# every solver on one thread; default 1).
 # --help prints this and does nothing else.  The results record the
 # project's commit (git describe, "-dirty" with uncommitted changes).
 set -e
@@ -13,12 +14,14 @@ ROOT=$(cd "$HERE/../.." && pwd)
 OUT="$HERE/results"
 QUICK=""
 INSTALL=""
+JOBS=1
 usage() { awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$HERE/run.sh"; }
 for a in "$@"; do
   case "$a" in
     -h|--help) usage; exit 0 ;;
     --quick) QUICK="--quick" ;;
     --install) INSTALL=1 ;;
+    --jobs=*) JOBS="${a#--jobs=}" ;;
     -*) echo "run.sh: unknown option $a" >&2; usage >&2; exit 2 ;;
     *) OUT="$a" ;;
   esac
@@ -37,4 +40,4 @@ SICONOS_DATA="${TOLMIR_TESTDATA_DIR:-$ROOT/../shared/testdata}/siconos"
 mkdir -p "$OUT"
 # Progress goes to stderr; stdout carries a line naming each peer run and
 # whatever the peers' BLAS prints during it (see README.md).
-"$BUILD/peers_bench" "$OUT" $QUICK --siconos-dir "$SICONOS_DATA" > "$OUT/peers_stdout.log"
+"$BUILD/peers_bench" "$OUT" $QUICK --jobs "$JOBS" --siconos-dir "$SICONOS_DATA" > "$OUT/peers_stdout.log"
