@@ -633,17 +633,19 @@ int RunChild(const Case &c, const std::string &rowsFile) {
 }
 
 // Runs the cases as child processes of this program (argv0 with `base`
-// arguments and --case K --rows FILE), at most `jobs` at once; a child's
-// stdout goes to FILE.log.  Returns the rows in case order and copies the
-// children's stdout, in case order, to this program's stdout.
+// arguments and --case K --rows FILE), started in `order`, at most `jobs` at
+// once; a child's stdout goes to FILE.log.  Returns the rows in the order of
+// `cases` and copies the children's stdout, in that order, to this
+// program's stdout.
 std::vector<Row> RunChildren(const std::string &self, const std::vector<std::string> &base,
-                             const std::vector<int> &cases, const std::string &tmp, int jobs) {
+                             const std::vector<int> &order, const std::vector<int> &cases,
+                             const std::string &tmp, int jobs) {
   std::map<pid_t, int> running;
   size_t next = 0;
   auto rowsFile = [&tmp](int k) { return tmp + "/case_" + std::to_string(k) + ".rows"; };
-  while (next < cases.size() || !running.empty()) {
-    while (next < cases.size() && static_cast<int>(running.size()) < jobs) {
-      const int k = cases[next++];
+  while (next < order.size() || !running.empty()) {
+    while (next < order.size() && static_cast<int>(running.size()) < jobs) {
+      const int k = order[next++];
       std::fflush(stdout);
       std::fflush(stderr);
       const pid_t pid = fork();
@@ -735,6 +737,11 @@ int main(int argc, char **argv) {
   for (int k = 0; k < static_cast<int>(cases.size()); ++k) {
     if (only.empty() || cases[k].problem.name.find(only) != std::string::npos) chosen.push_back(k);
   }
+  // The largest problems start first, so that the run ends soon after its
+  // longest case.
+  std::vector<int> order = chosen;
+  std::stable_sort(order.begin(), order.end(),
+                   [&cases](int a, int b) { return cases[a].problem.n > cases[b].problem.n; });
   std::vector<std::string> base = {out, "--time-cap", Fixed(g_timeCap, "%.17g")};
   if (quick) base.push_back("--quick");
   if (!siconosDir.empty()) {
@@ -745,7 +752,7 @@ int main(int argc, char **argv) {
   const ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1);
   if (len <= 0) return 1;
   self[len] = '\0';
-  const std::vector<Row> rows = RunChildren(self, base, chosen, out, jobs);
+  const std::vector<Row> rows = RunChildren(self, base, order, chosen, out, jobs);
 
   // CSV.
   {
