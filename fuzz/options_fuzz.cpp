@@ -52,18 +52,29 @@ constexpr double kBig = 1e20;  // an infinite bound as hosts write it
 // ---- Memory: every block the library holds, so that a run ended by an
 // Error can be released as a whole.
 
+// The service stands for a machine with kMostBytes for the library: a
+// request beyond it (option values can ask for gigabytes of factor room or
+// history) fails, which the library reports as an Error, instead of ending
+// the fuzzer on its own memory limit.
+constexpr size_t kMostBytes = size_t(1) << 30;
+
 struct Block {
   Block *prev;
   Block *next;
+  size_t size;
   max_align_t align[1];  // the caller's memory starts here
 };
 
-Block g_blocks = {&g_blocks, &g_blocks, {}};
+Block g_blocks = {&g_blocks, &g_blocks, 0, {}};
 long g_live = 0;
+size_t g_bytes = 0;
 
 void *Allocate(void *, unsigned int size) {
+  if (size > kMostBytes - g_bytes) return nullptr;
   Block *b = static_cast<Block *>(malloc(offsetof(Block, align) + size));
   if (b == nullptr) return nullptr;
+  b->size = size;
+  g_bytes += size;
   b->next = g_blocks.next;
   b->prev = &g_blocks;
   g_blocks.next->prev = b;
@@ -78,6 +89,7 @@ void Free(void *, void *p) {
   b->prev->next = b->next;
   b->next->prev = b->prev;
   --g_live;
+  g_bytes -= b->size;
   free(b);
 }
 
