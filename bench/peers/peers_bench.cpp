@@ -795,7 +795,7 @@ int main(int argc, char **argv) {
      << " s (the benchmark's cap on one solve; code 5 when reached; a TAO solve stops at the same cap with reason "
      << "DIVERGED_USER); on the scalable families also with the settings for "
      << "large problems: \"tolmir, crash arc\" adds crash_searchtype arc, \"tolmir, crash arc, umfpack\" "
-     << "also factorization_method umfpack. Load average (1, 5, 15 min) at the start " << loadStart
+     << "also factorization_method umfpack, \"..., crash limit 500\" also crash_iteration_limit 500. Load average (1, 5, 15 min) at the start " << loadStart
      << ", at the end " << LoadAverage() << ".\n\n";
   md << "| solver | solved or correctly refused | runs |\n| --- | --- | --- |\n";
   for (const auto &s : score) md << "| " << s.first << " | " << s.second.first << " | " << s.second.second << " |\n";
