@@ -55,6 +55,7 @@ mkdir -p "$build/corpus" "$build/findings"
 cp -n fuzz/corpus/* "$build/corpus/" 2>/dev/null || true
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:quarantine_size_mb=64
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp"
 common=(-dict="$PWD/fuzz/options.dict" -timeout=60 -max_len=4096
         -artifact_prefix="$PWD/$build/findings/")
 
@@ -71,6 +72,7 @@ start=$(date +%s)
 status=0
 "$target" "${common[@]}" "${limits[@]}" -print_final_stats=1 -jobs="$jobs" -workers="$jobs" corpus || status=$?
 end=$(date +%s)
-executions=$(grep -h '^stat::number_of_executed_units' fuzz-*.log 2>/dev/null | awk '{s += $2} END {print s + 0}')
+executions=$(for f in fuzz-*.log; do grep '^stat::number_of_executed_units' "$f" | tail -n 1; done |
+  awk '{s += $2} END {print s + 0}')
 echo "fuzz: $jobs workers, $((end - start)) s, $executions executions in total, status $status"
 exit "$status"
