@@ -27,6 +27,11 @@ static int disableSavedValid = 0;
 // The registered jump buffer; null when none.
 static jmp_buf *interruptJump = NULL;
 
+// The running solve's deadline test (null when none) and the count of the
+// kernels' checks since it was installed.
+static int (*interruptDeadline)(void) = NULL;
+static unsigned long deadlineCalls = 0;
+
 static void Interrupt_SignalHandler(int signalNumber);
 
 // Installs handler for the interrupt signal; old receives the replaced
@@ -123,6 +128,23 @@ extern "C" int Interrupt_CheckStatus(int *status) {
   return interrupted;
 }
 
+extern "C" void Interrupt_SetDeadline(int (*passed)(void)) {
+  interruptDeadline = passed;
+  deadlineCalls = 0;
+}
+
+// The deadline is asked on every INTERRUPT_DEADLINE_STRIDE-th call only: the
+// factorization checks at every pivot step, and a host clock may cost a
+// system call.
+extern "C" int Interrupt_CheckDeadline(int *status) {
+  const int interrupted = Interrupt_CheckStatus(status);
+  if (interruptDeadline != NULL && interruptJump != NULL &&
+      ++deadlineCalls % INTERRUPT_DEADLINE_STRIDE == 0 && interruptDeadline() != 0) {
+    longjmp(*interruptJump, INTERRUPT_DEADLINE_JUMP);
+  }
+  return interrupted;
+}
+
 // Registers buffer as the jump target of the checks; null means none.
 extern "C" void Interrupt_SetJump(jmp_buf *buffer) { interruptJump = buffer; }
 
@@ -130,6 +152,7 @@ extern "C" jmp_buf *Interrupt_GetJump(void) { return interruptJump; }
 
 extern "C" void Interrupt_Abandon(void) {
   interruptJump = NULL;
+  interruptDeadline = NULL;
   disableSavedValid = 0;
   Interrupt_Restore();
 }

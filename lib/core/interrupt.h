@@ -16,12 +16,26 @@ int Interrupt_Check(void);
    instead when a buffer is registered); returns the check's value. */
 int Interrupt_CheckStatus(int *status);
 void Interrupt_SetJump(jmp_buf *buffer);
+/* Value of the jump a check makes once the running solve's deadline has
+   passed (an interrupt jumps with 1). */
+#define INTERRUPT_DEADLINE_JUMP 2
+/* Installs the deadline of the running solve: passed() returns nonzero once
+   the solve's time limit has passed; null removes it.  The solve driver
+   installs it only while a jump buffer of its own is registered. */
+void Interrupt_SetDeadline(int (*passed)(void));
+/* The check of the long kernels (the sparse factorizations): first the
+   check of Interrupt_CheckStatus; then, on every INTERRUPT_DEADLINE_STRIDE-th
+   call, when a deadline is installed and has passed and a buffer is
+   registered, a jump to it with INTERRUPT_DEADLINE_JUMP.  Without a buffer
+   the deadline is ignored.  Returns what Interrupt_CheckStatus returns. */
+#define INTERRUPT_DEADLINE_STRIDE 32
+int Interrupt_CheckDeadline(int *status);
 jmp_buf *Interrupt_GetJump(void);
 void Interrupt_Disable(void);
 void Interrupt_Enable(void);
 /* After a non-local exit out of a solve: no jump target, detection disarmed
    through the current record (the built-in one reinstates the disposition
-   it replaced), no disposition kept for Interrupt_Enable. */
+   it replaced), no disposition kept for Interrupt_Enable, no deadline. */
 void Interrupt_Abandon(void);
 
 TOLMIR_END_C

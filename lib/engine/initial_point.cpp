@@ -196,8 +196,9 @@ void Tolmir_Crash(MCP *problem) {
       Crash_Perturb(problem, &crashRecord, SolverState_Global->x, Workspace_GetEvaluation());
     }
   } else {
-    // Interrupted inside the crash: keep what it reached and go on; the
-    // solve reacts to the interrupt at its next check.
+    // Interrupted inside the crash, or its time limit passed inside a
+    // factorization: keep what it reached and go on; the solve reacts to
+    // the interrupt or the clock at its next check.
     RegisterJump(NULL);
     Crash_AbortRun();
     // The evaluation may hold a trial point of the crash: F and J at x again

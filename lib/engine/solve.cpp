@@ -528,17 +528,31 @@ TerminationCode Tolmir_Solve(MCP *problem, Information *info) {
 
   jmp_buf *const saved = Interrupt_GetJump();
   solveInterrupted = 0;
-  if (setjmp(solveJump) == 0) {
-    RegisterJump(&solveJump);
-    solveCode = SolveMajorLoop(problem, info, timer);
-  } else {
-    // Interrupted: the signal stays ignored while the solve finishes; the
-    // disposition saved here is reinstated at the end.
-    Interrupt_Disable();
-    solveInterrupted = 1;
-    Lemke_AbortRun();
-    solveCode = TERMINATION_USER_INTERRUPT;
+  switch (setjmp(solveJump)) {
+    case 0:
+      RegisterJump(&solveJump);
+      // A factorization still running when time_limit passes ends there.
+      Interrupt_SetDeadline(Solve_TimeLimitReached);
+      solveCode = SolveMajorLoop(problem, info, timer);
+      break;
+    case INTERRUPT_DEADLINE_JUMP:
+      // The time limit passed inside a factorization: the solve ends as an
+      // interrupted one does, with the time-limit code.
+      Interrupt_Disable();
+      solveInterrupted = 1;
+      Lemke_AbortRun();
+      solveCode = TERMINATION_TIME_LIMIT;
+      break;
+    default:
+      // Interrupted: the signal stays ignored while the solve finishes; the
+      // disposition saved here is reinstated at the end.
+      Interrupt_Disable();
+      solveInterrupted = 1;
+      Lemke_AbortRun();
+      solveCode = TERMINATION_USER_INTERRUPT;
+      break;
   }
+  Interrupt_SetDeadline(NULL);
   code = solveCode;
   // No interrupt check belongs to the end of the solve; none may jump back.
   if (solveInterrupted) {
@@ -555,7 +569,7 @@ TerminationCode Tolmir_Solve(MCP *problem, Information *info) {
     IDenseVector_Clone(s->b, s->bestB, NULL);
     s->residual = s->bestResidual;
     MCP_EvaluateJacobian(problem, s->x, e);
-  } else if (code == TERMINATION_USER_INTERRUPT) {
+  } else if (solveInterrupted) {
     MCP_EvaluateJacobian(problem, s->x, e);
     s->residual = ResidualOf(problem, s->x, e, RESIDUAL_NORM_TWO, NULL);
   }

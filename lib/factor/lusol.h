@@ -16,6 +16,9 @@
      registered it does not return, and the arrays are then in an
      intermediate state that must not be used without a new factorization.
      Without a buffer the kernels ignore the status and finish normally.
+     The checks of the factorization (lu1fac: the elimination and the dense
+     finish) also leave by the jump once the running solve's deadline has
+     passed (Interrupt_CheckDeadline).
    - The caller owns every array and guarantees their lengths: lena for a,
      indc, indr; m for the row-sized and n for the column-sized arrays.
 

@@ -33,7 +33,7 @@ extern "C" void lu1DPP(double *d_, int *lda_, int *m_, int *n_, double *small_, 
   int k = 1, last = n;
   if (m >= 1 && n >= 1) {
     for (;;) {
-      LusolCheckInterrupt();
+      LusolCheckDeadline();
       int len = m - k + 1;
       const int l = idamax_(&len, &D(k, k), &one) + k - 1;
       ipvt(k) = l;

@@ -567,7 +567,7 @@ extern "C" void lu1fad(int *m_, int *n_, int *nelem_, int *lena_, int *luparm_,
   // after the backward triangle, whose slack marks live in w.
   LusolColumnMap colmap = {w, m < n ? m : n, 0, tpp, false, false, 0.0, -1};
 
-  LusolCheckInterrupt();
+  LusolCheckDeadline();
 
   if (!tpp && m >= 1 && n >= 1) {
     // Complete pivoting: every column top holds the column's largest
@@ -581,7 +581,7 @@ extern "C" void lu1fad(int *m_, int *n_, int *nelem_, int *lena_, int *luparm_,
   }
 
   for (nrowu = 1; nrowu <= minmn; nrowu++) {
-    LusolCheckInterrupt();
+    LusolCheckDeadline();
     mleft = m + 1 - nrowu;
     nleft = n + 1 - nrowu;
     if (iploc(1) > m) break;  // no row has an entry left
@@ -795,7 +795,7 @@ extern "C" void lu1fad(int *m_, int *n_, int *nelem_, int *lena_, int *luparm_,
         int lu = 1, nfill = 0;
         int lfreeArg = lfree;
         for (;;) {
-          LusolCheckInterrupt();
+          LusolCheckDeadline();
           int mArg = m, melimArg = melim;
           LusolEliminate(colmap, &mArg, &melimArg, &nspare, &small, &lpivc1, &lfirst, &lpivr2,
                          &lfreeArg, &minfre, &ilast, &jlast, &lrow, &lcol, &lu, &nfill, a_,
@@ -936,7 +936,7 @@ extern "C" void lu1fad(int *m_, int *n_, int *nelem_, int *lena_, int *luparm_,
     nrank = mrank < ncrank ? mrank : ncrank;
   }
   if (densLU) {
-    LusolCheckInterrupt();
+    LusolCheckDeadline();
     int nsing = 0;
     int keepArg = keepLU ? 1 : 0;
     lu1ful(m_, n_, lena_, &lenD, &lu1, &mleft, &nleft, &nrank, &nrowu, &lenL, &lenU, &nsing,

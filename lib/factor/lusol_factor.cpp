@@ -14,6 +14,11 @@ void LusolCheckInterrupt(void) {
   Interrupt_CheckStatus(&status);
 }
 
+void LusolCheckDeadline(void) {
+  int status = 0;
+  Interrupt_CheckDeadline(&status);
+}
+
 // ---------------------------------------------------------------------------
 // lu1rec: compresses one file (columns: ind = indc, len = lenc, loc = locc;
 // rows: ind = indr, len = lenr, loc = locr) into positions 1..ltop.  An

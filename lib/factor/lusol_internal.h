@@ -118,6 +118,10 @@ static inline int LusolFindAbs(const double *p, int count, double value) {
 /* One interrupt check of the kernels: with a jump buffer registered and an
    interrupt pending it does not return; otherwise the status is ignored. */
 void LusolCheckInterrupt(void);
+/* The check of the factorization kernels: the interrupt check, and with a
+   jump buffer registered the running solve's deadline as well (see
+   Interrupt_CheckDeadline): once it has passed the check does not return. */
+void LusolCheckDeadline(void);
 
 TOLMIR_BEGIN_C
 

@@ -1,6 +1,8 @@
 // Interrupt checks of the sparse LU kernels: with a jump buffer registered a
 // pending interrupt leaves the kernel through the jump; without one the
-// kernels ignore it and finish with the results of an undisturbed run.
+// kernels ignore it and finish with the results of an undisturbed run.  The
+// factorization's checks also leave once the running solve's deadline has
+// passed.
 #include <gtest/gtest.h>
 
 #include <setjmp.h>
@@ -33,18 +35,59 @@ Interrupt_Interface scriptedRecord = {nullptr, NoOp, NoOp, ScriptedCheck};
 
 jmp_buf jumpBuffer;
 
+// A deadline that has passed from its passAt-th question on, counting the
+// questions.
+struct ScriptedDeadline {
+  long questions = 0;
+  long passAt = 1;
+};
+ScriptedDeadline deadline;
+int DeadlinePassed(void) {
+  deadline.questions++;
+  return deadline.questions >= deadline.passAt ? 1 : 0;
+}
+
 class LusolInterrupt : public testing::Test {
  protected:
   void SetUp() override {
     script = ScriptedInterrupt();
+    deadline = ScriptedDeadline();
     Interrupt_SetInterface(&scriptedRecord);
     Interrupt_SetJump(nullptr);
+    Interrupt_SetDeadline(nullptr);
   }
   void TearDown() override {
     Interrupt_SetJump(nullptr);
+    Interrupt_SetDeadline(nullptr);
     Interrupt_Default();
   }
 };
+
+// Fresh counts, the jump buffer registered and the scripted deadline
+// installed, passing from its passAt-th question on.
+void ArmDeadline(long passAt) {
+  script = ScriptedInterrupt();
+  deadline = ScriptedDeadline();
+  deadline.passAt = passAt;
+  Interrupt_SetJump(&jumpBuffer);
+  Interrupt_SetDeadline(DeadlinePassed);
+}
+
+// Calls lu1fac on F with A loaded; returns the value of the jump that left
+// it, 0 when it returned.
+int FactorJumpValue(Factorization &F, const Matrix &A, int *inform) {
+  const int nelem = F.load(A);
+  switch (setjmp(jumpBuffer)) {
+    case 0:
+      break;
+    case INTERRUPT_DEADLINE_JUMP:
+      return INTERRUPT_DEADLINE_JUMP;
+    default:
+      return 1;
+  }
+  *inform = F.factorLoaded(nelem);
+  return 0;
+}
 
 // Calls lu1fac on F with A loaded; returns true when it left by the jump.
 // No frame between the jump and this one owns an object with a destructor.
@@ -156,6 +199,107 @@ TEST_F(LusolInterrupt, SolveAndUpdateLeaveThroughTheJump) {
   }
   EXPECT_TRUE(jumped) << "the update checks on entry";
   EXPECT_EQ(inform, -99);
+}
+
+// A factorization asks the deadline on every INTERRUPT_DEADLINE_STRIDE-th
+// check and leaves by the jump, with its own value, at the first question
+// answered "passed"; the record can be factored afresh afterwards.
+TEST_F(LusolInterrupt, PassedDeadlineLeavesTheFactorizationThroughTheJump) {
+  const Matrix A = lusol_test::RandomSparse(300, 0.01, 9);
+  Factorization quiet(300, 300, 60000);
+  ASSERT_EQ(quiet.factor(A), 0);
+  const long sites = script.calls;
+  ASSERT_GT(sites, 4 * INTERRUPT_DEADLINE_STRIDE);
+
+  for (long passAt : {1L, 3L}) {
+    SCOPED_TRACE(passAt);
+    ArmDeadline(passAt);
+    Factorization F(300, 300, 60000);
+    int inform = -99;
+    EXPECT_EQ(FactorJumpValue(F, A, &inform), INTERRUPT_DEADLINE_JUMP);
+    EXPECT_EQ(inform, -99);
+    EXPECT_EQ(deadline.questions, passAt);
+    EXPECT_EQ(script.calls, passAt * INTERRUPT_DEADLINE_STRIDE);
+
+    // Without the deadline the same record factors to the undisturbed run.
+    Interrupt_SetDeadline(nullptr);
+    ASSERT_EQ(F.factor(A), 0);
+    EXPECT_EQ(F.a, quiet.a);
+    EXPECT_EQ(F.ip, quiet.ip);
+    EXPECT_EQ(F.iq, quiet.iq);
+    Interrupt_SetJump(nullptr);
+  }
+
+  // An interrupt and a passed deadline at one check: the interrupt's jump.
+  ArmDeadline(1);
+  script.raiseAt = INTERRUPT_DEADLINE_STRIDE;
+  Factorization G(300, 300, 60000);
+  int inform = -99;
+  EXPECT_EQ(FactorJumpValue(G, A, &inform), 1);
+  EXPECT_EQ(deadline.questions, 0);
+}
+
+// The dense finish asks the deadline as well.
+TEST_F(LusolInterrupt, PassedDeadlineLeavesTheDenseFinish) {
+  const Matrix A = lusol_test::DenseRandom(200, 200, 6);
+  Factorization quiet(200, 200, 200000);
+  ASSERT_EQ(quiet.factor(A), 0);
+  // One check per column of the dense finish.
+  ASSERT_GT(quiet.lu(LUSOL_IP_NDENS2), 2 * INTERRUPT_DEADLINE_STRIDE);
+  const long sites = script.calls;
+  // The last check asked is in the dense factorization (its checks come
+  // last and are more than a stride).
+  ArmDeadline(sites / INTERRUPT_DEADLINE_STRIDE);
+  Factorization F(200, 200, 200000);
+  int inform = -99;
+  EXPECT_EQ(FactorJumpValue(F, A, &inform), INTERRUPT_DEADLINE_JUMP);
+  EXPECT_EQ(inform, -99);
+  EXPECT_GT(script.calls, sites - 2 * INTERRUPT_DEADLINE_STRIDE);
+}
+
+// Without a jump buffer a passed deadline is not even asked, and the
+// factors are those of an undisturbed run; solves and updates never ask it;
+// Interrupt_Abandon removes it.
+TEST_F(LusolInterrupt, DeadlineOnlyEndsAFactorizationThatCanJump) {
+  const Matrix A = lusol_test::RandomSparse(300, 0.01, 7);
+  Factorization quiet(300, 300, 60000), timed(300, 300, 60000);
+  ASSERT_EQ(quiet.factor(A), 0);
+  Interrupt_SetDeadline(DeadlinePassed);
+  ASSERT_EQ(timed.factor(A), 0);
+  EXPECT_EQ(deadline.questions, 0);
+  EXPECT_EQ(timed.a, quiet.a);
+  EXPECT_EQ(timed.indc, quiet.indc);
+  EXPECT_EQ(timed.indr, quiet.indr);
+  EXPECT_EQ(timed.ip, quiet.ip);
+  EXPECT_EQ(timed.iq, quiet.iq);
+
+  std::vector<double> b(300, 1.0), col(300, 0.0);
+  col[4] = 2.0;
+  col[100] = -1.0;
+  const std::vector<double> x = quiet.solve(b);
+  Interrupt_SetJump(&jumpBuffer);
+  volatile bool jumped = false;
+  std::vector<double> y, yT;
+  if (setjmp(jumpBuffer) == 0) {
+    for (int k = 0; k < 4 * INTERRUPT_DEADLINE_STRIDE; ++k) y = timed.solve(b);
+    yT = timed.solveT(b);
+    ASSERT_EQ(timed.replace(timed.iq[10], col), 0);
+  } else {
+    jumped = true;
+  }
+  EXPECT_FALSE(jumped);
+  EXPECT_EQ(deadline.questions, 0);
+  EXPECT_EQ(y, x);
+  EXPECT_EQ(yT, quiet.solveT(b));
+
+  Interrupt_Abandon();
+  Interrupt_SetInterface(&scriptedRecord);
+  Interrupt_SetJump(&jumpBuffer);
+  Factorization again(300, 300, 60000);
+  int inform = -99;
+  EXPECT_EQ(FactorJumpValue(again, A, &inform), 0);
+  EXPECT_EQ(inform, 0);
+  EXPECT_EQ(deadline.questions, 0);
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 // external linkage renamed so that it does not clash with the library's.
 #define LUSOL_LINEAR_COLUMN_SEARCH 1
 #define LusolCheckInterrupt LusolLinear_CheckInterrupt
+#define LusolCheckDeadline LusolLinear_CheckDeadline
 #define lu1rec lusol_linear_lu1rec
 #define lu1pq1 lusol_linear_lu1pq1
 #define lu1pq2 lusol_linear_lu1pq2
@@ -54,6 +55,7 @@
 #undef lu1pq2
 #undef lu1pq1
 #undef lu1rec
+#undef LusolCheckDeadline
 #undef LusolCheckInterrupt
 #undef LUSOL_LINEAR_COLUMN_SEARCH
 
