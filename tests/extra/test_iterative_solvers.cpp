@@ -19,10 +19,13 @@
 #include "core/general_options.h"
 #include "core/interrupt.h"
 #include "core/workspace.h"
+#include "extra/preconditioners.h"
+#include "factor/basis_options.h"
 #include "iterative_support.h"
 #include "support/capture_output.h"
 #include "support/defaults_test.h"
 #include "support/errors_to_stderr.h"
+#include "support/jumps.h"
 #include "support/vectors.h"
 
 namespace {
@@ -439,32 +442,55 @@ int CountdownCheck(void *) { return --checksUntilInterrupt <= 0; }
 void NoOp(void *) {}
 Interrupt_Interface countdown = {nullptr, NoOp, NoOp, CountdownCheck};
 
-TEST_F(IterativeTest, InterruptLeavesThroughTheCallersBufferAndDropsTheReference) {
-  const DenseMat D = iterative_test::Nonsymmetric(20);
-  const std::vector<double> b = iterative_test::Multiply(D, iterative_test::Manufactured(20));
-  tolmir_test::CaptureOutput out;
-  SparseMatrix *A = ToSparse(D);
-  DenseVector *bv = MakeVector(b);
-  DenseVector *x = DenseVector_Create(20);
-  static jmp_buf target;
-  static IterativeParameters p;
-  p = Params(1000);
-  Workspace_Create(20, 1);
-  checksUntilInterrupt = 5;
-  Interrupt_SetInterface(&countdown);
-  Interrupt_SetJump(&target);
-  if (setjmp(target) == 0) {
-    BICGSTAB(&p, nullptr, A, bv, x);
-    ADD_FAILURE() << "the interrupt did not leave the method";
+// The running solve's deadline, passed.
+int DeadlinePassed(void) { return 1; }
+
+// A jump out of a run reaches the caller's buffer with its own value, and
+// the method drops its workspace reference: an interrupt at the fifth check
+// of the iterations, and the deadline inside the preconditioner's setup (the
+// ILU factorization of the built-in sparse LU once the running solve's time
+// limit has passed).
+TEST_F(IterativeTest, JumpsLeaveThroughTheCallersBufferWithTheirValue) {
+  struct Case {
+    const char *name;
+    bool deadline;  // else the interrupt
+    int value;
+  };
+  for (const Case &c : {Case{"interrupt", false, 1}, Case{"deadline", true, INTERRUPT_DEADLINE_JUMP}}) {
+    SCOPED_TRACE(c.name);
+    const int n = 144;
+    const DenseMat D = c.deadline ? iterative_test::Laplacian(12) : iterative_test::Nonsymmetric(n);
+    const std::vector<double> b = iterative_test::Multiply(D, iterative_test::Manufactured(n));
+    tolmir_test::CaptureOutput out;
+    SparseMatrix *A = ToSparse(D);
+    DenseVector *bv = MakeVector(b);
+    DenseVector *x = DenseVector_Create(n);
+    static jmp_buf target;
+    IterativeParameters p = Params(1000);
+    Preconditioner pc;
+    Preconditioner_Clear(&pc);
+    Workspace_Create(n, 1024);
+    if (c.deadline) {
+      p.usePreconditioner = 1;
+      Basis_SetDefaults();  // the built-in sparse LU
+      Preconditioner_ILULeft(&pc);
+      Interrupt_SetDeadline(DeadlinePassed);
+    } else {
+      checksUntilInterrupt = 5;
+      Interrupt_SetInterface(&countdown);
+    }
+    const int value = tolmir_test::JumpValueOf(&target, [&] { BICGSTAB(&p, &pc, A, bv, x); });
+    Interrupt_SetDeadline(nullptr);
+    Interrupt_SetJump(nullptr);
+    Interrupt_Default();
+    EXPECT_EQ(value, c.value);
+    EXPECT_EQ(Workspace_Pool->refcount, 1);
+    EXPECT_EQ(out.log().find("Iterative Method Summary."), std::string::npos);
+    Workspace_Destroy();
+    DenseVector_Destroy(x);
+    DenseVector_Destroy(bv);
+    SparseMatrix_Destroy(A);
   }
-  Interrupt_SetJump(nullptr);
-  Interrupt_Default();
-  EXPECT_EQ(Workspace_Pool->refcount, 1);
-  EXPECT_EQ(out.log().find("Iterative Method Summary."), std::string::npos);
-  Workspace_Destroy();
-  DenseVector_Destroy(x);
-  DenseVector_Destroy(bv);
-  SparseMatrix_Destroy(A);
 }
 
 using IterativeDeathTest = IterativeTest;

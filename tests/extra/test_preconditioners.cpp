@@ -31,6 +31,7 @@
 #include "support/capture_output.h"
 #include "support/defaults_test.h"
 #include "support/errors_to_stderr.h"
+#include "support/jumps.h"
 #include "support/vectors.h"
 
 namespace {
@@ -360,36 +361,66 @@ TEST_F(PreconditionerTest, ILUAdaptsItsOptionsForScriptedFactorCodes) {
   SparseMatrix_Destroy(A);
 }
 
-TEST_F(PreconditionerTest, ILURestoresTheMatrixAndTheToleranceAcrossAnInterrupt) {
-  Basis_SetInterface(&fake);
-  Interrupt_SetInterface(&interrupter);
-  script = {3};
-  calls.clear();
-  interruptNow = 0;
-  interruptAtCall = 2;  // inside the second try, which perturbs by 1.0
-  const double small0 = BasisOptions[OPT_FACTORIZATION_SMALL_TOLERANCE].doubleValue;
-  GeneralOptions[OPT_ILU_DROP_TOLERANCE].doubleValue = 1e-4;
-  static SparseMatrix *A;
-  static std::string before;
-  static jmp_buf target;
-  WorkspaceRef ws(5, 32);
-  tolmir_test::CaptureOutput out;
-  A = ToSparse(iterative_test::Nonsymmetric(5));
-  before = Bits(A);
-  Interrupt_SetJump(&target);
-  if (setjmp(target) == 0) {
-    Preconditioner_ILUFactor(A);
-    ADD_FAILURE() << "the interrupt did not leave the setup";
+// The running solve's deadline, passed.
+int DeadlinePassed(void) { return 1; }
+
+// A jump out of the factorization: ILUFactor restores the matrix and the
+// tolerance and passes the jump on with its value.  An interrupt inside the
+// second try of a scripted method (which perturbs by 1.0), and the deadline
+// inside the built-in sparse LU, whose checks leave by the jump once the
+// running solve's time limit has passed.
+TEST_F(PreconditionerTest, ILURestoresTheMatrixAndTheToleranceAcrossAJump) {
+  struct Case {
+    const char *name;
+    bool deadline;  // else the scripted interrupt
+    int n;
+    int value;
+  };
+  for (const Case &c : {Case{"interrupt", false, 5, 1}, Case{"deadline", true, 144, INTERRUPT_DEADLINE_JUMP}}) {
+    SCOPED_TRACE(c.name);
+    Basis_SetDefaults();
+    if (c.deadline) {
+      Interrupt_SetDeadline(DeadlinePassed);
+    } else {
+      Basis_SetInterface(&fake);
+      Interrupt_SetInterface(&interrupter);
+      script = {3};
+      calls.clear();
+      interruptNow = 0;
+      interruptAtCall = 2;
+    }
+    const double small0 = BasisOptions[OPT_FACTORIZATION_SMALL_TOLERANCE].doubleValue;
+    GeneralOptions[OPT_ILU_DROP_TOLERANCE].doubleValue = 1e-4;
+    static SparseMatrix *A;
+    static jmp_buf target;
+    WorkspaceRef ws(c.n, 1024);
+    tolmir_test::CaptureOutput out;
+    A = ToSparse(c.deadline ? iterative_test::Laplacian(12) : iterative_test::Nonsymmetric(c.n));
+    const std::string before = Bits(A);
+    const int value = tolmir_test::JumpValueOf(&target, [] { Preconditioner_ILUFactor(A); });
+    EXPECT_EQ(value, c.value);
+    EXPECT_EQ(Interrupt_GetJump(), &target);
+    Interrupt_SetJump(nullptr);
+    Interrupt_SetDeadline(nullptr);
+    Interrupt_Default();
+    interruptNow = 0;
+    interruptAtCall = -1;
+    if (!c.deadline) {
+      ASSERT_EQ(calls.size(), 2u);
+      EXPECT_EQ(calls[1].small, 1e-4);
+    }
+    EXPECT_EQ(BasisOptions[OPT_FACTORIZATION_SMALL_TOLERANCE].doubleValue, small0);
+    EXPECT_EQ(Bits(A), before);
+    if (c.deadline) {
+      // Without the deadline the same factorization succeeds.
+      Preconditioner_ILUFactor(A);
+      DenseVector *v = MakeVector(std::vector<double>(c.n, 1.0));
+      Preconditioner_ILUSolve(v);
+      EXPECT_GT(DenseVector_TwoNorm(v), 0.0);
+      DenseVector_Destroy(v);
+    }
+    SparseMatrix_Destroy(A);
   }
-  EXPECT_EQ(Interrupt_GetJump(), &target);
-  Interrupt_SetJump(nullptr);
-  interruptNow = 0;
-  interruptAtCall = -1;
-  ASSERT_EQ(calls.size(), 2u);
-  EXPECT_EQ(calls[1].small, 1e-4);
-  EXPECT_EQ(BasisOptions[OPT_FACTORIZATION_SMALL_TOLERANCE].doubleValue, small0);
-  EXPECT_EQ(Bits(A), before);
-  SparseMatrix_Destroy(A);
 }
 
 void PrintSmallTolerance(void *, const char *) {

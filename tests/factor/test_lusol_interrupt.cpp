@@ -11,6 +11,7 @@
 
 #include "core/interrupt.h"
 #include "factor/test_lusol_support.h"
+#include "support/jumps.h"
 #include "tolmir_interrupt.h"
 
 using lusol_test::Factorization;
@@ -77,25 +78,7 @@ void ArmDeadline(long passAt) {
 // it, 0 when it returned.
 int FactorJumpValue(Factorization &F, const Matrix &A, int *inform) {
   const int nelem = F.load(A);
-  switch (setjmp(jumpBuffer)) {
-    case 0:
-      break;
-    case INTERRUPT_DEADLINE_JUMP:
-      return INTERRUPT_DEADLINE_JUMP;
-    default:
-      return 1;
-  }
-  *inform = F.factorLoaded(nelem);
-  return 0;
-}
-
-// Calls lu1fac on F with A loaded; returns true when it left by the jump.
-// No frame between the jump and this one owns an object with a destructor.
-bool FactorJumps(Factorization &F, const Matrix &A, int *inform) {
-  const int nelem = F.load(A);
-  if (setjmp(jumpBuffer) != 0) return true;
-  *inform = F.factorLoaded(nelem);
-  return false;
+  return tolmir_test::JumpValueOf(&jumpBuffer, [&] { *inform = F.factorLoaded(nelem); });
 }
 
 TEST_F(LusolInterrupt, FactorizationLeavesThroughTheJump) {
@@ -112,7 +95,7 @@ TEST_F(LusolInterrupt, FactorizationLeavesThroughTheJump) {
     Interrupt_SetJump(&jumpBuffer);
     Factorization F(200, 200, 60000);
     int inform = -99;
-    EXPECT_TRUE(FactorJumps(F, A, &inform)) << "raised at check " << at;
+    EXPECT_EQ(FactorJumpValue(F, A, &inform), 1) << "raised at check " << at;
     EXPECT_EQ(inform, -99);
     EXPECT_EQ(script.calls, at);
     Interrupt_SetJump(nullptr);
@@ -131,7 +114,7 @@ TEST_F(LusolInterrupt, DenseFinishLeavesThroughTheJump) {
   Interrupt_SetJump(&jumpBuffer);
   Factorization F(40, 40, 20000);
   int inform = -99;
-  EXPECT_TRUE(FactorJumps(F, A, &inform));
+  EXPECT_EQ(FactorJumpValue(F, A, &inform), 1);
   EXPECT_EQ(script.calls, sites - 1);
 }
 
