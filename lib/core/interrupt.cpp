@@ -26,6 +26,8 @@ static int disableSavedValid = 0;
 
 // The registered jump buffer; null when none.
 static jmp_buf *interruptJump = NULL;
+// The value of the last jump to it.
+static int interruptJumpValue = 0;
 
 // The running solve's deadline test (null when none) and the count of the
 // kernels' checks since it was installed.
@@ -106,11 +108,17 @@ extern "C" void Interrupt_Set(void) { interruptCurrent->set(interruptCurrent->da
 
 extern "C" void Interrupt_Restore(void) { interruptCurrent->restore(interruptCurrent->data); }
 
+// Jumps to the registered buffer with value, recording it first.
+[[noreturn]] static void JumpWith(int value) {
+  interruptJumpValue = value;
+  longjmp(*interruptJump, value);
+}
+
 // 0 when no interrupt arrived.  Otherwise jumps to the registered buffer with
 // the value 1 (does not return), or returns 1 when none is registered.
 extern "C" int Interrupt_Check(void) {
   if (interruptCurrent->check(interruptCurrent->data) == 0) return 0;
-  if (interruptJump != NULL) longjmp(*interruptJump, 1);
+  if (interruptJump != NULL) JumpWith(1);
   return 1;
 }
 
@@ -120,7 +128,7 @@ extern "C" int Interrupt_Check(void) {
 extern "C" int Interrupt_CheckStatus(int *status) {
   int interrupted = interruptCurrent->check(interruptCurrent->data);
   if (interrupted != 0) {
-    if (interruptJump != NULL) longjmp(*interruptJump, 1);
+    if (interruptJump != NULL) JumpWith(1);
     *status = 1;
   } else {
     *status = 0;
@@ -136,14 +144,16 @@ extern "C" void Interrupt_SetDeadline(int (*passed)(void)) {
 // The deadline is asked on every INTERRUPT_DEADLINE_STRIDE-th call only: the
 // factorization checks at every pivot step, and a host clock may cost a
 // system call.
-extern "C" int Interrupt_CheckDeadline(int *status) {
-  const int interrupted = Interrupt_CheckStatus(status);
+extern "C" void Interrupt_CheckDeadline(void) {
+  int status = 0;
+  Interrupt_CheckStatus(&status);
   if (interruptDeadline != NULL && interruptJump != NULL &&
       ++deadlineCalls % INTERRUPT_DEADLINE_STRIDE == 0 && interruptDeadline() != 0) {
-    longjmp(*interruptJump, INTERRUPT_DEADLINE_JUMP);
+    JumpWith(INTERRUPT_DEADLINE_JUMP);
   }
-  return interrupted;
 }
+
+extern "C" int Interrupt_JumpValue(void) { return interruptJumpValue; }
 
 // Registers buffer as the jump target of the checks; null means none.
 extern "C" void Interrupt_SetJump(jmp_buf *buffer) { interruptJump = buffer; }

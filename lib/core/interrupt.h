@@ -24,12 +24,16 @@ void Interrupt_SetJump(jmp_buf *buffer);
    installs it only while a jump buffer of its own is registered. */
 void Interrupt_SetDeadline(int (*passed)(void));
 /* The check of the long kernels (the sparse factorizations): first the
-   check of Interrupt_CheckStatus; then, on every INTERRUPT_DEADLINE_STRIDE-th
-   call, when a deadline is installed and has passed and a buffer is
-   registered, a jump to it with INTERRUPT_DEADLINE_JUMP.  Without a buffer
-   the deadline is ignored.  Returns what Interrupt_CheckStatus returns. */
+   check of Interrupt_CheckStatus (its status ignored); then, on every
+   INTERRUPT_DEADLINE_STRIDE-th call, when a deadline is installed and has
+   passed and a buffer is registered, a jump to it with
+   INTERRUPT_DEADLINE_JUMP.  Without a buffer the deadline is ignored. */
 #define INTERRUPT_DEADLINE_STRIDE 32
-int Interrupt_CheckDeadline(int *status);
+void Interrupt_CheckDeadline(void);
+/* The value of the last jump a check made (1 or INTERRUPT_DEADLINE_JUMP),
+   for a jump target that handles both or passes the jump on; 0 before the
+   first jump. */
+int Interrupt_JumpValue(void);
 jmp_buf *Interrupt_GetJump(void);
 void Interrupt_Disable(void);
 void Interrupt_Enable(void);

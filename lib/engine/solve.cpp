@@ -528,29 +528,21 @@ TerminationCode Tolmir_Solve(MCP *problem, Information *info) {
 
   jmp_buf *const saved = Interrupt_GetJump();
   solveInterrupted = 0;
-  switch (setjmp(solveJump)) {
-    case 0:
-      RegisterJump(&solveJump);
-      // A factorization still running when time_limit passes ends there.
-      Interrupt_SetDeadline(Solve_TimeLimitReached);
-      solveCode = SolveMajorLoop(problem, info, timer);
-      break;
-    case INTERRUPT_DEADLINE_JUMP:
-      // The time limit passed inside a factorization: the solve ends as an
-      // interrupted one does, with the time-limit code.
-      Interrupt_Disable();
-      solveInterrupted = 1;
-      Lemke_AbortRun();
-      solveCode = TERMINATION_TIME_LIMIT;
-      break;
-    default:
-      // Interrupted: the signal stays ignored while the solve finishes; the
-      // disposition saved here is reinstated at the end.
-      Interrupt_Disable();
-      solveInterrupted = 1;
-      Lemke_AbortRun();
-      solveCode = TERMINATION_USER_INTERRUPT;
-      break;
+  if (setjmp(solveJump) == 0) {
+    RegisterJump(&solveJump);
+    // A factorization still running when time_limit passes ends there.
+    Interrupt_SetDeadline(Solve_TimeLimitReached);
+    solveCode = SolveMajorLoop(problem, info, timer);
+  } else {
+    // Interrupted, or the time limit passed inside a factorization: the
+    // signal stays ignored while the solve finishes (the disposition saved
+    // here is reinstated at the end), and the solve ends with the
+    // interrupt's or the time limit's code.
+    Interrupt_Disable();
+    solveInterrupted = 1;
+    Lemke_AbortRun();
+    solveCode = Interrupt_JumpValue() == INTERRUPT_DEADLINE_JUMP ? TERMINATION_TIME_LIMIT
+                                                                 : TERMINATION_USER_INTERRUPT;
   }
   Interrupt_SetDeadline(NULL);
   code = solveCode;

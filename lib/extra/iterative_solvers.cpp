@@ -931,18 +931,6 @@ void Check(const char *name, int needsTransposed, IterativeParameters *params,
   }
 }
 
-// After a jump out of a run: releases the run's workspace reference and
-// jumps to the outer buffer with value.
-[[noreturn]] void PassRunJumpOn(int value) {
-  jmp_buf *outer = runOuter;
-  Interrupt_SetJump(outer);
-  if (runHoldsReference) {
-    runHoldsReference = 0;
-    Workspace_Destroy();
-  }
-  longjmp(*outer, value);
-}
-
 void Run(Method method, const char *name, int needsTransposed, IterativeParameters *params,
          Preconditioner *pc, double damp, SparseMatrix *A, DenseVector *b, DenseVector *x) {
   Check(name, needsTransposed, params, pc, A, b, x);
@@ -951,13 +939,14 @@ void Run(Method method, const char *name, int needsTransposed, IterativeParamete
   if (runOuter != NULL) {
     // A jump out of the run (an interrupt, or the running solve's deadline
     // inside a preconditioner's factorization) passes on with its value.
-    switch (setjmp(runJump)) {
-      case 0:
-        break;
-      case INTERRUPT_DEADLINE_JUMP:
-        PassRunJumpOn(INTERRUPT_DEADLINE_JUMP);
-      default:
-        PassRunJumpOn(1);
+    if (setjmp(runJump) != 0) {
+      jmp_buf *outer = runOuter;
+      Interrupt_SetJump(outer);
+      if (runHoldsReference) {
+        runHoldsReference = 0;
+        Workspace_Destroy();
+      }
+      longjmp(*outer, Interrupt_JumpValue());
     }
     Interrupt_SetJump(&runJump);
   }

@@ -98,15 +98,6 @@ void RestoreAfterILU(void) {
   if (iluOuter != NULL) Interrupt_SetJump(iluOuter);
 }
 
-// After a jump out of the factorization: restores what ILUFactor changed and
-// jumps to the outer buffer with value.
-[[noreturn]] void PassILUJumpOn(int value) {
-  jmp_buf *outer = iluOuter;
-  RestoreAfterILU();
-  iluOuter = NULL;
-  longjmp(*outer, value);
-}
-
 // 1 when every column j <= min(rows, cols) holds an entry in row j.
 int HoldsDiagonal(const SparseMatrix *A) {
   const int d = A->rows < A->cols ? A->rows : A->cols;
@@ -387,13 +378,11 @@ void Preconditioner_ILUFactor(SparseMatrix *A) {
   if (iluOuter != NULL) {
     // An interrupt (or the running solve's deadline) inside a
     // factorization: put everything back and pass the jump on with its value.
-    switch (setjmp(iluJump)) {
-      case 0:
-        break;
-      case INTERRUPT_DEADLINE_JUMP:
-        PassILUJumpOn(INTERRUPT_DEADLINE_JUMP);
-      default:
-        PassILUJumpOn(1);
+    if (setjmp(iluJump) != 0) {
+      jmp_buf *outer = iluOuter;
+      RestoreAfterILU();
+      iluOuter = NULL;
+      longjmp(*outer, Interrupt_JumpValue());
     }
     Interrupt_SetJump(&iluJump);
   }

@@ -14,10 +14,7 @@ void LusolCheckInterrupt(void) {
   Interrupt_CheckStatus(&status);
 }
 
-void LusolCheckDeadline(void) {
-  int status = 0;
-  Interrupt_CheckDeadline(&status);
-}
+void LusolCheckDeadline(void) { Interrupt_CheckDeadline(); }
 
 // ---------------------------------------------------------------------------
 // lu1rec: compresses one file (columns: ind = indc, len = lenc, loc = locc;

@@ -804,4 +804,38 @@ TEST_F(LusolGrowthBound, SameDecisionsAndSolvesAsScanningUAfterEveryUpdate) {
   }
 }
 
+// The bound can pass the limit while U does not: a column with an entry of
+// 1e9 enters (its own size raises the limit, so the update is kept) and
+// leaves again for a plain one.  The bound still holds 1e9, above the limit
+// of 1e5 for the plain column, but the scan finds U back at 1: the update is
+// kept, as by the check that scans after every update, and the solve is that
+// of the dense basis.
+TEST_F(LusolGrowthBound, ScanKeepsAnUpdateWhenOnlyTheBoundPassesTheLimit) {
+  const int n = 4;
+  std::vector<Column> columns;
+  for (int i = 1; i <= n; ++i) columns.push_back({{i, 1.0}});
+  columns.push_back({{1, 1.0e9}, {2, 1.0}});  // column 5: huge
+  columns.push_back({{1, 0.5}, {2, 2.0}});    // column 6: plain
+  const Matrix J(n, columns);
+  for (int growthScan : {0, 1}) {
+    SCOPED_TRACE(growthScan);
+    BasisList basis({1, 2, 3, 4});
+    Basis *handle = Basis_Create(n, n, 64);
+    ASSERT_EQ(Basis_Factor(handle, J.get(), basis.get()), BASIS_FACTORED);
+    static_cast<LUSOL_Method *>(handle->object)->growthScan = growthScan;
+    for (int entering : {5, 6}) {
+      basis[2] = entering;
+      Vector a(J.dense(entering)), x(n);
+      Basis_Solve(handle, x.get(), a.get());
+      EXPECT_EQ(Basis_Replace(handle, J.get(), basis.get(), 2), BASIS_UPDATED) << entering;
+    }
+    const std::vector<double> b = {1.0, 2.0, 3.0, 4.0};
+    Vector rhs(b), y(n);
+    Basis_Solve(handle, y.get(), rhs.get());
+    const std::vector<double> truth = ReferenceSolve(DenseBasis(J, basis.values()), b);
+    EXPECT_LT(RelativeError(y.values(), truth), 1e-14);
+    Basis_Destroy(handle);
+  }
+}
+
 }  // namespace
