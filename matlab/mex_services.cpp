@@ -16,9 +16,15 @@
 
 #include <cmath>
 
+#if defined(HAVE_OCTAVE)
+#include <quit.h>
+#endif
+
+#include "core/general_options.h"
 #include "engine/lemke.h"
 #include "engine/solver.h"
 #include "tolmir_error.h"
+#include "tolmir_interrupt.h"
 #include "tolmir_mcp.h"
 #include "tolmir_memory.h"
 #include "tolmir_options.h"
@@ -50,6 +56,60 @@ enum { MESSAGE_BUFFER_SIZE = 1024 };
 static char failMessage[MESSAGE_BUFFER_SIZE];
 
 void Mex_SetErrorInterface(void) { Error_SetInterface(&mexErrorRecord); }
+
+// ---- Interrupts through the host ---------------------------------------------
+//
+// Octave takes the interrupt signal itself: the solving thread has it
+// blocked and a thread of Octave's own receives it and counts it in
+// octave_interrupt_state (> 0: interrupts pending), which the library's own
+// handler never sees.  The plug-ins' record reads that count instead.  An
+// interrupt that ended a solve is taken off the count when the solve ends,
+// so that the caller gets the results instead of an interrupted script; one
+// that came after the solve's last check stays pending for Octave.
+#if defined(HAVE_OCTAVE)
+// Interrupts pending in the host (0 when none).
+static int HostInterrupts(void) { return octave_interrupt_state > 0 ? (int)octave_interrupt_state : 0; }
+// Takes the pending interrupts off the host's count.
+static void HostConsumeInterrupts(void) {
+  if (octave_interrupt_state > 0) octave_interrupt_state = 0;
+}
+
+// Whether a check of the running solve has seen an interrupt.
+static int interruptSeen = 0;
+
+static void Mex_InterruptSet(void *data) {
+  (void)data;
+  interruptSeen = 0;
+}
+
+// The interrupts a check saw are the solve's: consumed.
+static void Mex_InterruptRestore(void *data) {
+  (void)data;
+  if (interruptSeen) HostConsumeInterrupts();
+  interruptSeen = 0;
+}
+
+// Nonzero while interrupts are pending; once their number has reached
+// interrupt_limit, ends the run with "User termination." instead (a host
+// error, through Mex_Error; the restore on the way out consumes them).
+static int Mex_InterruptCheck(void *data) {
+  (void)data;
+  const int count = HostInterrupts();
+  if (count == 0) return 0;
+  interruptSeen = 1;
+  if (count >= GeneralOptions[OPT_INTERRUPT_LIMIT].intValue) Error("User termination.\n");
+  return 1;
+}
+
+static Interrupt_Interface mexInterruptRecord = {NULL, Mex_InterruptSet, Mex_InterruptRestore,
+                                                 Mex_InterruptCheck};
+
+void Mex_SetInterruptInterface(void) { Interrupt_SetInterface(&mexInterruptRecord); }
+#else
+// A host whose interrupts reach the process's signal handler: the
+// library's built-in record.
+void Mex_SetInterruptInterface(void) { Interrupt_Default(); }
+#endif
 
 void Mex_SetMemoryInterface(void) { Memory_SetInterface(&mexMemoryRecord); }
 
@@ -93,6 +153,7 @@ void Mex_BeginCall(const char *name) {
   callOpen = 1;
   Mex_SetErrorInterface();
   Mex_SetMemoryInterface();
+  Mex_SetInterruptInterface();
 }
 
 void Mex_OpenLog(void) {

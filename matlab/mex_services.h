@@ -28,6 +28,13 @@ void Mex_SetMemoryInterface(void);
 /* The error member: ends the call as Mex_Fail does, with the message as the
    host's error text.  Does not return. */
 void Mex_Error(void *data, const char *message);
+/* Installs the interrupt record that asks the host whether the user
+   interrupted (Octave's own count of pending interrupts; on another host the
+   library's built-in signal handler): Ctrl-C ends a solve with the
+   user-interrupt outcome and the call returns its results; interrupt_limit
+   interrupts pending at one check end the call with the host error "User
+   termination.".  An interrupt that ended a solve is consumed. */
+void Mex_SetInterruptInterface(void);
 /* mxMalloc(size): null when the host refuses (the library then raises its
    "allocation failed" Error).  The block lives until Mex_Free or the end of
    the host call. */
@@ -40,7 +47,7 @@ void Mex_Free(void *data, void *p);
 /* First action of every call of plug-in `name` (static text, used in its
    warnings; the host names the plug-in in its errors itself): when the previous call was ended by a host error,
    forgets what it left in the library and closes its log; then installs the
-   error and memory services. */
+   error, memory and interrupt services. */
 void Mex_BeginCall(const char *name);
 /* Creates "logfile.tmp" in the current folder (emptied when it exists) and
    makes it the log stream.  When it cannot be created the call goes on
