@@ -194,6 +194,18 @@ int Mex_CallHost(int nout, mxArray *out[], int nin, mxArray *in[], const char *n
   int result = 0;
   try {
     result = mexCallMATLAB(nout, out, nin, in, name);
+#if defined(HAVE_OCTAVE)
+  } catch (const octave::interrupt_exception &) {
+    // Ctrl-C inside the host function: Octave ended the function (and took
+    // the interrupt off its count).  The interrupt is the solve's: it is
+    // put back as pending for the solve's next check and consumed when the
+    // solve ends.
+    hostDepth -= 1;
+    octave_interrupt_state = 1;
+    interruptSeen = 1;
+    for (int i = 0; i < nout; ++i) out[i] = NULL;
+    return MEX_CALL_INTERRUPTED;
+#endif
   } catch (...) {
     hostDepth -= 1;
     ReleaseFailedCall();

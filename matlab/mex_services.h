@@ -72,7 +72,11 @@ void Mex_Fail(const char *format, ...)
    library state forgotten) and the error goes on to the caller; on a host
    that leaves by a long jump the next call releases it instead.  While the
    host function runs, a call of the same plug-in from inside it is refused
-   with a host error (Octave): it would overwrite the running call's state. */
+   with a host error (Octave): it would overwrite the running call's state.
+   With Ctrl-C inside the host function (Octave ends the function) the
+   results are all null and the return is MEX_CALL_INTERRUPTED; the
+   interrupt stays pending for the solve's next interrupt check. */
+enum { MEX_CALL_INTERRUPTED = -1 };
 int Mex_CallHost(int nout, mxArray *out[], int nin, mxArray *in[], const char *name);
 
 /* ---- Argument checks (each failure is a Mex_Fail naming the argument) ----- */

@@ -60,16 +60,20 @@ void MexMCP_Bounds(void *data, int n, double *x, double *l, double *u) {
 }
 
 // [f, J, domerr] = name(x, jacflag) into out; returns the number of domain
-// errors the function reported (0: F and J are defined at x).  domerr must
+// errors the function reported (0: F and J are defined at x), 1 with every
+// out[] null when Ctrl-C ended the function.  domerr must
 // be a real scalar; anything else is a host error naming the function.
 int CallFunction(int n, const double *x, double jacflag, mxArray *out[3]) {
   mxArray *in[2];
   in[0] = Mex_ColumnResult(x, n);
   in[1] = Mex_ScalarResult(jacflag);
   out[0] = out[1] = out[2] = NULL;
-  Mex_CallHost(3, out, 2, in, link.name);
+  const int called = Mex_CallHost(3, out, 2, in, link.name);
   mxDestroyArray(in[0]);
   mxDestroyArray(in[1]);
+  // Ctrl-C cut the evaluation short: undefined at x; the solve's next
+  // interrupt check ends it.
+  if (called == MEX_CALL_INTERRUPTED) return 1;
   const mxArray *d = out[2];
   if (d == NULL || !(mxIsNumeric(d) || mxIsLogical(d)) || mxIsComplex(d) || mxIsSparse(d) ||
       mxGetNumberOfElements(d) != 1) {
