@@ -3,6 +3,8 @@
 #   the built plug-ins and tests/matlab/support on the path; a failed check
 #   raises an error, which ends octave-cli with a nonzero status.  Each
 #   script works in a folder of its own.
+# - matlab.install: the plug-ins and their help files installed into a
+#   fresh prefix and used from there (tests/matlab/install.cmake).
 # - matlab.exports: the dynamic symbols each plug-in defines are exactly the
 #   MEX entry points (this file run with `cmake -P` performs the check).
 # Registered only when the plug-ins are built (not in the sanitizer build,
@@ -27,6 +29,13 @@ if(NOT CMAKE_SCRIPT_MODE_FILE)
           --path ${TOLMIR_MEX_DIR} --path ${CMAKE_CURRENT_SOURCE_DIR}/matlab/support ${script})
       set_tests_properties(matlab.${name} PROPERTIES TIMEOUT 120)
     endforeach()
+    add_test(NAME matlab.install
+      COMMAND ${CMAKE_COMMAND} -DTOLMIR_BUILD_DIR=${PROJECT_BINARY_DIR}
+        -DTOLMIR_PREFIX=${CMAKE_CURRENT_BINARY_DIR}/matlab_install
+        -DTOLMIR_OCTAVE_DIR=${TOLMIR_INSTALL_OCTAVEDIR} -DTOLMIR_OCTAVE_CLI=${TOLMIR_OCTAVE_CLI}
+        -DTOLMIR_SCRIPT=${CMAKE_CURRENT_SOURCE_DIR}/matlab/installed_plugins.m
+        -P ${CMAKE_CURRENT_SOURCE_DIR}/matlab/install.cmake)
+    set_tests_properties(matlab.install PROPERTIES TIMEOUT 120)
   endif()
   return()
 endif()
