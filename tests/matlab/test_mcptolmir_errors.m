@@ -46,14 +46,34 @@ unwind_protect
     check_next_call (ok);
   end
 
-  % Results of the function that are not what they must be: host errors
-  % naming the function.  {mode, expected message}
+  % Results of the function that are not what they must be, each in both
+  % directions where it has two (too few and too many elements, rows,
+  % columns) and of the wrong class or kind: host errors naming the
+  % function.  {mode, expected message}
   bad = with(6, "tolmir_bad_function");
+  f_message = "tolmir_bad_function returned an f \\(first result\\) that is not a real double vector of 4 elements";
+  j_message = "tolmir_bad_function returned a J \\(second result\\) that is not a real sparse 4 by 4 matrix";
+  d_message = "tolmir_bad_function returned a domerr \\(third result\\) that is not a real scalar";
   results = {
-    "short_f",   "tolmir_bad_function returned an f \\(first result\\) that is not a real double vector of 4 elements"
-    "complex_f", "tolmir_bad_function returned an f \\(first result\\) that is not a real double vector of 4 elements"
-    "full_j",    "tolmir_bad_function returned a J \\(second result\\) that is not a real sparse 4 by 4 matrix"
-    "no_domerr", "tolmir_bad_function returned a domerr \\(third result\\) that is not a real scalar"
+    "short_f",        f_message
+    "long_f",         f_message
+    "complex_f",      f_message
+    "sparse_f",       f_message
+    "single_f",       f_message
+    "full_j",         j_message
+    "short_j",        j_message
+    "long_j",         j_message
+    "narrow_j",       j_message
+    "wide_j",         j_message
+    "complex_j",      j_message
+    "logical_j",      j_message
+    "no_domerr",      d_message
+    "empty_domerr",   d_message
+    "char_domerr",    d_message
+    "cell_domerr",    d_message
+    "complex_domerr", d_message
+    "sparse_domerr",  d_message
+    "unset_domerr",   "domerr"
   };
   for i = 1:rows (results)
     tolmir_bad_mode = results{i, 1};
@@ -62,6 +82,17 @@ unwind_protect
     assert (isequaln (bad, copies));
     check_next_call (ok);
   end
+
+  % What is allowed: f as a row, domerr a logical; with domerr nonzero f and
+  % J are not read (every evaluation undefined: not solved, no error).
+  for mode = {"row_f", "logical_domerr"}
+    tolmir_bad_mode = mode{1};
+    check_next_call (bad);
+  end
+  tolmir_bad_mode = "undefined";
+  [status, ~] = mcptolmir (bad{:});
+  assert (status, 0);
+  assert (! isempty (strfind (fileread ("logfile.tmp"), "EXIT - domain violation error.")));
 
   % An error raised inside the function, at its first call and in the middle
   % of the solve: the function's own message reaches the caller, and the
