@@ -56,8 +56,9 @@
 % are Octave errors: nothing is returned, and the next call starts afresh.
 %
 % Options come from the file "tolmir.opt" in the current folder when it is
-% there (one option per line, "name value"; the listing in the log shows
-% the values used), otherwise every option has its default.  Each call
+% there (one option per line, "name value"; the line "output_options yes"
+% lists the values used in the log), otherwise every option has its
+% default.  Each call
 % writes its log to the file "logfile.tmp" in the current folder (replaced
 % by the next call): read it to see why a solve failed (the iteration
 % logs, the final statistics and the EXIT line).
