@@ -14,9 +14,19 @@
 #include "core/dense_vector.h"
 #include "core/sparse_matrix.h"
 #include "core/workspace.h"
+#include "extra/iterative_solvers.h"
 #include "support/vectors.h"
 
 namespace iterative_test {
+
+// The signature of the methods without a damping factor, and DLSQR with
+// damp = 0 in that form.
+typedef void (*Solver)(IterativeParameters *, Preconditioner *, SparseMatrix *, DenseVector *,
+                       DenseVector *);
+inline void DLSQR0(IterativeParameters *p, Preconditioner *pc, SparseMatrix *A, DenseVector *b,
+                   DenseVector *x) {
+  DLSQR(p, pc, 0.0, A, b, x);
+}
 
 // Row-major n x n.
 struct DenseMat {
