@@ -39,9 +39,11 @@
      is printed to the log.
    - b = 0 gives x = 0 at once, status 0, 0 iterations (all methods but
      LSQR, which stops through its own alpha * beta test).
-   - On an inconsistent least-squares problem the residual measure of
-     DLSQR levels off at the least-squares residual: the run ends with no
-     progress (status 2) and x the least-squares estimate.
+   - On an inconsistent least-squares problem the residual measures of
+     CG_NR and DLSQR level off at the least-squares residual: the run ends
+     with no progress (status 2, x the least-squares estimate) unless CG_NR
+     sees A'r vanish first (status 0).  LSQR's own tests end it with
+     status 0.
    - Each iteration begins with Interrupt_Check.  An interrupt that leaves
      through the registered jump buffer drops the workspace reference on its
      way out and passes the jump on (no summary, no finish).
