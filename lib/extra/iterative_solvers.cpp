@@ -222,11 +222,22 @@ int CycleEnd(Frame *f, DenseVector *r, int cycleStatus) {
 
 // x = x + M_R^-1 y.  A correction that is not finite (an overflow or a
 // breakdown inside the iterations) is dropped: x keeps its last finite
-// value and the method ends with status 3.
+// value and the method ends with status 3.  After a breakdown or a
+// divergence the correction is kept only when it does not raise the true
+// residual (the recurrences may have lost touch with it).
 void ApplyCorrection(Frame *f, DenseVector *y) {
   RightApply(f, y);
   if (!Finite(y)) {
     f->status = ITERATIVE_ERROR;
+    return;
+  }
+  if (f->status == ITERATIVE_ERROR) {
+    DenseVector *candidate = f->tmp, *r = Workspace_GetIterVector11();
+    DenseVector_Add(candidate, f->x, y);
+    TrueResidual(f, r);
+    const double before = DenseVector_TwoNorm(r);
+    SparseMatrix_SMultVector(r, f->A, candidate, -1.0, f->b);
+    if (DenseVector_TwoNorm(r) <= before) DenseVector_Clone(f->x, candidate, NULL);
     return;
   }
   DenseVector_Add(f->x, f->x, y);

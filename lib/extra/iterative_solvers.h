@@ -33,7 +33,9 @@
      a scalar within 2^-104 of the size of what it is made of), so scaling b
      and the start by any factor changes no outcome and no iteration count.
      In every case x holds a finite iterate (a correction that is not
-     finite is dropped: x keeps its last finite value, status 3) and params
+     finite is dropped: x keeps its last finite value, status 3; after a
+     breakdown or divergence a correction that raises the true residual is
+     dropped too) and params
      holds absoluteResidual = ||b - A x|| (recomputed), relativeResidual =
      absoluteResidual / ||b|| (0 when both are 0), iterations; the summary
      is printed to the log.

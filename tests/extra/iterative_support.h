@@ -121,20 +121,24 @@ inline std::vector<double> DenseSolve(DenseMat D, std::vector<double> b) {
   return x;
 }
 
-// 5-point Laplacian of a g x g grid (symmetric positive definite).
-inline DenseMat Laplacian(int g) {
+// 5-point convection-diffusion stencil of a g x g grid: diagonal 4,
+// west and south -1 - v, east and north -1 + v.
+inline DenseMat ConvectionDiffusion(int g, double v) {
   DenseMat D(g * g);
   for (int r = 0; r < g; ++r)
     for (int c = 0; c < g; ++c) {
       const int i = r * g + c;
       D(i, i) = 4.0;
-      if (c > 0) D(i, i - 1) = -1.0;
-      if (c < g - 1) D(i, i + 1) = -1.0;
-      if (r > 0) D(i, i - g) = -1.0;
-      if (r < g - 1) D(i, i + g) = -1.0;
+      if (c > 0) D(i, i - 1) = -1.0 - v;
+      if (c < g - 1) D(i, i + 1) = -1.0 + v;
+      if (r > 0) D(i, i - g) = -1.0 - v;
+      if (r < g - 1) D(i, i + g) = -1.0 + v;
     }
   return D;
 }
+
+// 5-point Laplacian of a g x g grid (symmetric positive definite).
+inline DenseMat Laplacian(int g) { return ConvectionDiffusion(g, 0.0); }
 
 // A nonsymmetric, well-conditioned n x n matrix: a convection-diffusion
 // stencil with a few far entries.

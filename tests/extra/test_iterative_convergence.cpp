@@ -433,7 +433,22 @@ TEST_F(IterativeConvergenceTest, OrthodirDirectionsStayBoundedAndXStaysFinite) {
   for (const MethodCase &m : kMethods) {
     const Outcome o = Solve(m.solve, Z, {1.0, 1.0, 1.0}, 50);
     for (double v : o.x) EXPECT_TRUE(std::isfinite(v)) << m.name;
+    // After a breakdown x is never worse than the start.
+    if (o.params.status == ITERATIVE_ERROR) EXPECT_LE(o.params.relativeResidual, 1.0) << m.name;
   }
+  // Orthodir on a convection-diffusion grid: its recurrences lose touch
+  // with the true residual and it breaks down after some 800 steps; the
+  // answer is then no worse than the start (without the guard: 7e10 times
+  // worse).
+  const int g = 64;
+  const DenseMat C = iterative_test::ConvectionDiffusion(g, 0.3);
+  std::vector<double> bc(g * g);
+  for (int i = 0; i < g * g; ++i) bc[i] = 1.0 + std::sin(0.01 * i);
+  GeneralOptions[OPT_GMRES_UPDATE_FREQUENCY].intValue = 100;
+  const Outcome o = Solve(ORDIR, C, bc, 5000);
+  for (double v : o.x) ASSERT_TRUE(std::isfinite(v));
+  EXPECT_LE(o.params.relativeResidual, 1.0);
+  EXPECT_NEAR(o.params.absoluteResidual, iterative_test::ResidualNorm(C, bc, o.x), 1e-9 * Norm(bc));
 }
 
 }  // namespace
