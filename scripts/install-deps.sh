@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   g++ make cmake pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
+  libeigen3-dev  # the iterative-solver benchmark's peer (headers only, benchmarks only)
   libblas-dev
   locales
   libumfpack5

@@ -73,6 +73,7 @@ extern "C" CNS *CNS_Create(int n, int nnz) {
   cns->maxN = n;
   cns->maxNnz = c;
   cns->refcount = 1;
+  cns->flag = 1;
 
   cns->l = DenseVector_Create(n);
   cns->u = DenseVector_Create(n);

@@ -59,6 +59,7 @@ struct CNS {
   int jacobianDiagonalFirst;
   int refcount;         /* 1 at creation */
   int problemClass;     /* 0 at creation; only its get and set operations touch it */
+  int flag;             /* 1 at creation; set by CNS_SetFlag, read by nothing */
 };
 
 /* ---- Accessors (members in place, owned by the record) ------------------- */

@@ -22,6 +22,7 @@ const double kIntLimit = 2147483647.0;
 const LCP_Interface builtInInterface = {NULL, NULL, NULL, NULL, NULL,
                                         NULL, NULL, NULL, NULL, NULL};
 const LCP_Interface *currentInterface = &builtInInterface;
+int liveRecords = 0;  // LCP records created and not yet destroyed
 
 int MaxInt(int a, int b) { return a > b ? a : b; }
 
@@ -43,6 +44,7 @@ void SizeReducedCopy(LCP *lcp) {
     lcp->rb = IDenseVector_Create(n);
     lcp->rq = DenseVector_Create(n);
     lcp->rM = SparseMatrix_Create(n, n, nnz);
+    lcp->rF = DenseVector_Create(n);
     lcp->reducedPresent = 1;
     return;
   }
@@ -52,6 +54,7 @@ void SizeReducedCopy(LCP *lcp) {
   IDenseVector_Size(lcp->rb, n);
   DenseVector_Size(lcp->rq, n);
   SparseMatrix_Size(lcp->rM, n, n, nnz);
+  DenseVector_Size(lcp->rF, n);
 }
 
 int ReducedInUse(const LCP *lcp) { return lcp->fixedCount > 0 || lcp->diagonalAdded == 1; }
@@ -74,8 +77,10 @@ extern "C" LCP *LCP_Create(int n, int nnz) {
   lcp->B = IDenseVector_Create(n);
   lcp->q = DenseVector_Create(n);
   lcp->M = SparseMatrix_Create(n, n, nnz);
+  lcp->F = DenseVector_Create(n);
   lcp->fullToReduced = IDenseVector_Create(n);
   lcp->reducedToFull = IDenseVector_Create(n);
+  ++liveRecords;
   return lcp;
 }
 
@@ -88,6 +93,7 @@ extern "C" void LCP_Destroy(LCP *lcp) {
   IDenseVector_Destroy(lcp->B);
   DenseVector_Destroy(lcp->q);
   SparseMatrix_Destroy(lcp->M);
+  DenseVector_Destroy(lcp->F);
   if (lcp->reducedPresent) {
     DenseVector_Destroy(lcp->rl);
     DenseVector_Destroy(lcp->ru);
@@ -95,10 +101,12 @@ extern "C" void LCP_Destroy(LCP *lcp) {
     IDenseVector_Destroy(lcp->rb);
     DenseVector_Destroy(lcp->rq);
     SparseMatrix_Destroy(lcp->rM);
+    DenseVector_Destroy(lcp->rF);
   }
   IDenseVector_Destroy(lcp->fullToReduced);
   IDenseVector_Destroy(lcp->reducedToFull);
   Memory_Free(lcp);
+  --liveRecords;
 }
 
 // Installs rec by pointer; a null record or a missing required slot is a
@@ -137,6 +145,7 @@ extern "C" void LCP_Start(LCP *lcp, int flag) {
   DenseVector_Size(lcp->X, fn);
   IDenseVector_Size(lcp->B, fn);
   DenseVector_Size(lcp->q, fn);
+  DenseVector_Size(lcp->F, fn);
   IDenseVector_Size(lcp->fullToReduced, fn);
   IDenseVector_Size(lcp->reducedToFull, fn);
   SparseMatrix_Size(lcp->M, fn, fn, lcp->fullMaxNnz);
@@ -226,6 +235,15 @@ extern "C" void LCP_Start(LCP *lcp, int flag) {
     lcp->n = n;
     lcp->nnz = lcp->fullNnz;
   }
+
+  // The F values at X, of the full problem and of the kept rows.
+  if (cb->function_values != NULL) {
+    DenseVector_SetSize(lcp->F, n);
+    cb->function_values(cb->data, n, DenseVector_Array(lcp->F));
+  } else {
+    SparseMatrix_MultVector(lcp->F, M, lcp->X, lcp->q);
+  }
+  if (ReducedInUse(lcp)) DenseVector_Clone(lcp->rF, lcp->F, lcp->fullToReduced);
 }
 
 extern "C" void LCP_Finish(LCP *lcp, const DenseVector *x, const IDenseVector *basis) {
@@ -256,6 +274,7 @@ extern "C" DenseVector *LCP_GetOriginalPoint(LCP *lcp) { return lcp->X; }
 extern "C" IDenseVector *LCP_GetOriginalBasis(LCP *lcp) { return lcp->B; }
 extern "C" DenseVector *LCP_GetOriginalQ(LCP *lcp) { return lcp->q; }
 extern "C" SparseMatrix *LCP_GetOriginalM(LCP *lcp) { return lcp->M; }
+extern "C" int LCP_CountLive(void) { return liveRecords; }
 
 extern "C" void LCP_GetConstraintName(LCP *lcp, int i, char *buf, int len) {
   if (buf == NULL || len <= 0) return;

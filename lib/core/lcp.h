@@ -9,6 +9,10 @@
    problem in use").  LCP_Finish maps a solution of the problem in use back
    to the full problem and hands it to the callbacks.
 
+   The record also holds the F values of the problem at its start point:
+   those the function_values slot gives, or M X + q when the slot is empty;
+   the reduced copy holds them for its kept rows.
+
    Indices are 1-based; M is compressed columns with 1-based column starts
    and row indices.  Every vector and matrix returned by a getter is owned
    by the record and stays valid until the next LCP_Start or LCP_Destroy. */
@@ -32,7 +36,8 @@ TOLMIR_BEGIN_C
    - variable_name: not called by this module.
    - constraint_name (optional): name of row i, len bytes with terminator.
    - basis (optional): starting BasisStatus codes (array preset to 0).
-   - function_values: not called by this module. */
+   - function_values (optional): F of the problem at its start point, n
+     entries; LCP_Start stores them (F values below). */
 typedef struct LCP_Interface {
   void *data;
   void (*problem_size)(void *data, int *n, int *nnz);
@@ -62,12 +67,14 @@ typedef struct LCP {
   IDenseVector *B;    /* BasisStatus codes */
   DenseVector *q;
   SparseMatrix *M;    /* full n by full n */
+  DenseVector *F;     /* F values at X (function_values slot, else M X + q) */
   DenseVector *rl;    /* reduced copy (present when reducedPresent = 1) */
   DenseVector *ru;
   DenseVector *rx;
   IDenseVector *rb;
   DenseVector *rq;    /* q corrected by the fixed values, reduced numbering */
   SparseMatrix *rM;
+  DenseVector *rF;    /* F values of the kept rows */
   int fixedCount;     /* variables with L_i = U_i */
   IDenseVector *fullToReduced; /* full i -> reduced index, 0 when fixed */
   IDenseVector *reducedToFull; /* reduced j -> full index (size n when reduced) */
@@ -98,7 +105,10 @@ const LCP_Interface *LCP_GetInterface(void);
    flag != 0 and some column of M lacks its diagonal entry, builds the
    reduced copy: q + M * (fixed values) restricted to the kept rows, M
    restricted to the kept rows and columns (with zero diagonal entries added
-   when flag != 0).  Errors (never return): "LCP: Start: Empty model.\n",
+   when flag != 0).  Last, the F values at X (fixed variables at their
+   value): the function_values slot when present, else M X + q; the reduced
+   copy gets those of its kept rows.  Errors (never return):
+   "LCP: Start: Empty model.\n",
    "Problem size too large.\n", "LCP: Initialize: L > U.\n",
    "LCP: Start: all variables fixed.\n".  Warns
    "LCP: Start: %d fixed variables encountered.\n". */
@@ -123,6 +133,8 @@ DenseVector *LCP_GetOriginalPoint(LCP *lcp);
 IDenseVector *LCP_GetOriginalBasis(LCP *lcp);
 DenseVector *LCP_GetOriginalQ(LCP *lcp);
 SparseMatrix *LCP_GetOriginalM(LCP *lcp);
+/* Number of LCP records created and not yet destroyed. */
+int LCP_CountLive(void);
 /* Name of row i (1-based) of the problem in use into buf (len bytes with
    terminator): the constraint_name slot on the full index, else "f[%5d]". */
 void LCP_GetConstraintName(LCP *lcp, int i, char *buf, int len);

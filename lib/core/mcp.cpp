@@ -68,6 +68,7 @@ extern "C" MCP *MCP_Create(int n, int nnz) {
   mcp->maxN = n;
   mcp->maxNnz = c;
   mcp->refcount = 1;
+  mcp->flag = 1;
 
   mcp->l = DenseVector_Create(n);
   mcp->u = DenseVector_Create(n);

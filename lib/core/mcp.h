@@ -82,6 +82,7 @@ struct MCP {
   IDenseVector *workingToFull; /* working j -> full index */
 
   int problemClass;          /* stored by MCP_SetProblemClass, 0 at creation */
+  int flag;                  /* 1 at creation; set by MCP_SetFlag, read by nothing */
 
   /* Extra-variable mode (present when extraArrays = 1; capacity fullMaxN). */
   int shiftedCount;          /* number of shifted working variables; 0 otherwise */

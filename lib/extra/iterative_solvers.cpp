@@ -25,13 +25,17 @@ namespace {
 
 const double kZeroTolerance = 4.930380657631324e-32;  // 2^-104
 const double kEps = 2.220446049250313e-16;            // 2^-52
-const double kAbsoluteThreshold = 1e-10;
+const double kAbsoluteThreshold = 1e-10;  // times ||b||: the residual floor
 const double kRelativeThreshold = 1e-8;
 const double kDivergence = 1e5;
-const double kNoProgressStep = 1e-10;
+const double kNoProgressStep = 1e-10;  // times the previous measure
 const int kNoProgressLimit = 10;
 const int kLogPeriod = 100;
 const int kRestartLength = 100;  // iterations per cycle of R_ORMIN and R_ORDIR
+// A vector that lies within this many rounding units of a subspace counts as
+// lying in it: the Krylov space is invariant and the method has reached its
+// solution (GMRES, QMR, DLSQR).
+const double kInvariantTolerance = 64.0 * kEps;
 
 const int kRunning = -1;  // status while a method iterates
 
@@ -45,10 +49,12 @@ struct Frame {
   DenseVector *x;
   const char *name;
   double damp;
-  int n;
+  int n;          // columns of A: the size of x and of the correction y
+  int rows;       // rows of A: the size of b and of the residual
   int left;
   int right;
   double bn;      // ||b||
+  double floor;   // 1e-10 ||b||: a residual measure below it has solved the system
   double r0;      // reference of the residual measure (first or cycle residual)
   double rnPrev;  // measure of the previous test
   int noProgress;
@@ -106,11 +112,18 @@ void TrueResidual(Frame *f, DenseVector *r) { SparseMatrix_SMultVector(r, f->A, 
 
 // ---- The test block -------------------------------------------------------
 
+// The solved test of a residual measure rn against its reference: below
+// 1e-10 ||b|| or below 1e-8 of the reference.  Both bounds scale with b, so
+// scaling b (and the start) changes no outcome.
+int Small(const Frame *f, double rn, double reference) {
+  return rn < f->floor || rn < kRelativeThreshold * reference;
+}
+
 // The standard test block on the residual measure rn; returns 1 when the
 // method stops (f->status set), else 0.  A measure that is not a number
 // ends the method as a divergence does.
 int TestBlock(Frame *f, double rn, int divergenceTest) {
-  if (fabs(rn - f->rnPrev) < kNoProgressStep)
+  if (fabs(rn - f->rnPrev) < kNoProgressStep * f->rnPrev)
     f->noProgress += 1;
   else
     f->noProgress = 0;
@@ -118,7 +131,7 @@ int TestBlock(Frame *f, double rn, int divergenceTest) {
   f->iterations += 1;
   if (rn != rn || (divergenceTest && rn > kDivergence * f->r0)) {
     f->status = ITERATIVE_ERROR;
-  } else if (rn < kAbsoluteThreshold || rn / f->r0 < kRelativeThreshold) {
+  } else if (Small(f, rn, f->r0)) {
     f->status = ITERATIVE_SOLVED;
   } else if (f->iterations >= f->params->iterationLimit) {
     f->status = ITERATIVE_ITERATION_LIMIT;
@@ -132,13 +145,31 @@ int TestBlock(Frame *f, double rn, int divergenceTest) {
   return 1;
 }
 
-// Ends the method with a breakdown when |s| is below the zero tolerance.
-int Breakdown(Frame *f, double s) {
-  if (fabs(s) < kZeroTolerance) {
+// Ends the method with a breakdown when |s| is within the zero tolerance of
+// scale, the size of the quantities s is made of (||a|| ||b|| for an inner
+// product (a, b), ||v||^2 for (v, v), the first value for a quantity that
+// shrinks with the residual), so that the test does not depend on the size
+// of b.  A value that is not a number is a breakdown too.
+int Breakdown(Frame *f, double s, double scale) {
+  if (!(fabs(s) > kZeroTolerance * scale)) {
     f->status = ITERATIVE_ERROR;
     return 1;
   }
   return 0;
+}
+
+// The inner product (a, b) with its breakdown test against ||a|| ||b||;
+// 1 when the method stops.
+int DotBreakdown(Frame *f, const DenseVector *a, const DenseVector *b, double *dot) {
+  *dot = DenseVector_Dot(a, b);
+  return Breakdown(f, *dot, DenseVector_TwoNorm(a) * DenseVector_TwoNorm(b));
+}
+
+// 1 when every entry of v is finite.
+int Finite(const DenseVector *v) {
+  for (int i = 0; i < v->size; ++i)
+    if (!isfinite(v->data[i])) return 0;
+  return 1;
 }
 
 // The start of a residual sequence (the frame's initial tests, and every
@@ -147,18 +178,27 @@ int Breakdown(Frame *f, double s) {
 int CycleStart(Frame *f, DenseVector *r) {
   TrueResidual(f, r);
   const double rn = DenseVector_TwoNorm(r);
-  if (rn < kAbsoluteThreshold || rn / f->bn < kRelativeThreshold) {
+  if (Small(f, rn, f->bn)) {
     f->status = ITERATIVE_SOLVED;
     return 1;
   }
   LeftApply(f, r);
   f->r0 = DenseVector_TwoNorm(r);
   f->rnPrev = f->r0;
-  if (f->r0 < kAbsoluteThreshold) {
+  if (f->r0 < f->floor) {
     f->status = ITERATIVE_SOLVED;
     return 1;
   }
   return 0;
+}
+
+// b = 0: x = 0 solves the system at once.  (Any b of positive norm is
+// solved to the relative tolerances, however small it is.)
+int ZeroRightHandSide(Frame *f) {
+  if (f->bn > 0.0) return 0;
+  DenseVector_Zero(f->x, f->n);
+  f->status = ITERATIVE_SOLVED;
+  return 1;
 }
 
 // The frame's initial tests on r (the residual vector of the method) with
@@ -167,11 +207,7 @@ int CycleStart(Frame *f, DenseVector *r) {
 // every cycle start).
 int InitialTests(Frame *f, DenseVector *r, DenseVector *y, int bOnly) {
   DenseVector_Zero(y, f->n);
-  if (f->bn < kAbsoluteThreshold) {
-    DenseVector_Zero(f->x, f->n);
-    f->status = ITERATIVE_SOLVED;
-    return 1;
-  }
+  if (ZeroRightHandSide(f)) return 1;
   return bOnly ? 0 : CycleStart(f, r);
 }
 
@@ -179,15 +215,31 @@ int InitialTests(Frame *f, DenseVector *r, DenseVector *y, int bOnly) {
 // (kRunning to go on).
 int CycleEnd(Frame *f, DenseVector *r, int cycleStatus) {
   TrueResidual(f, r);
-  const double rn = DenseVector_TwoNorm(r);
-  if (rn < kAbsoluteThreshold || rn / f->bn < kRelativeThreshold) return ITERATIVE_SOLVED;
+  if (Small(f, DenseVector_TwoNorm(r), f->bn)) return ITERATIVE_SOLVED;
   if (f->iterations >= f->params->iterationLimit) return ITERATIVE_ITERATION_LIMIT;
   return cycleStatus;
 }
 
-// x = x + M_R^-1 y.
+// x = x + M_R^-1 y.  A correction that is not finite (an overflow or a
+// breakdown inside the iterations) is dropped: x keeps its last finite
+// value and the method ends with status 3.  After a breakdown or a
+// divergence the correction is kept only when it does not raise the true
+// residual (the recurrences may have lost touch with it).
 void ApplyCorrection(Frame *f, DenseVector *y) {
   RightApply(f, y);
+  if (!Finite(y)) {
+    f->status = ITERATIVE_ERROR;
+    return;
+  }
+  if (f->status == ITERATIVE_ERROR) {
+    DenseVector *candidate = f->tmp, *r = Workspace_GetIterVector11();
+    DenseVector_Add(candidate, f->x, y);
+    TrueResidual(f, r);
+    const double before = DenseVector_TwoNorm(r);
+    SparseMatrix_SMultVector(r, f->A, candidate, -1.0, f->b);
+    if (DenseVector_TwoNorm(r) <= before) DenseVector_Clone(f->x, candidate, NULL);
+    return;
+  }
   DenseVector_Add(f->x, f->x, y);
 }
 
@@ -197,11 +249,7 @@ DenseVector *Iter(int k) { return Workspace_Pool->iterative[k - 1]; }
 
 void MethodCG(Frame *f) {
   DenseVector *r = Iter(1), *z = Iter(2), *p = Iter(3), *q = Iter(4);
-  if (f->bn < kAbsoluteThreshold) {
-    DenseVector_Zero(f->x, f->n);
-    f->status = ITERATIVE_SOLVED;
-    return;
-  }
+  if (ZeroRightHandSide(f)) return;
   TrueResidual(f, r);
   BothApply(f, z, r);
   DenseVector_Clone(p, z, NULL);
@@ -221,8 +269,8 @@ void MethodCG(Frame *f) {
     Interrupt_Check();
     if (k % kLogPeriod == 1) Output_Printf(1, "CG %d: %5.4e\n", k, rel);
     SparseMatrix_MultVector(q, f->A, p, NULL);
-    const double pq = DenseVector_Dot(q, p);
-    if (Breakdown(f, pq)) break;
+    double pq;
+    if (DotBreakdown(f, q, p, &pq)) break;
     const double alpha = rho / pq;
     DenseVector_Axpy(f->x, f->x, p, alpha);
     DenseVector_Axpy(r, r, q, -alpha);
@@ -242,11 +290,7 @@ void MethodCG(Frame *f) {
 void MethodCR(Frame *f) {
   DenseVector *r = Iter(1), *z = Iter(2), *p = Iter(3), *s = Iter(4), *q = Iter(5);
   DenseVector *g = Iter(6), *h = Iter(7), *d = Iter(8), *w = Iter(9);
-  if (f->bn < kAbsoluteThreshold) {
-    DenseVector_Zero(f->x, f->n);
-    f->status = ITERATIVE_SOLVED;
-    return;
-  }
+  if (ZeroRightHandSide(f)) return;
   TrueResidual(f, r);
   BothApply(f, z, r);
   DenseVector_Clone(p, z, NULL);
@@ -270,8 +314,8 @@ void MethodCR(Frame *f) {
     }
     Interrupt_Check();
     if (k % kLogPeriod == 1) Output_Printf(1, "CR %d: %5.4e\n", k, rn / f->bn);
-    const double gh = DenseVector_Dot(g, h);
-    if (Breakdown(f, gh)) break;
+    double gh;
+    if (DotBreakdown(f, g, h, &gh)) break;
     const double alpha = rho / gh;
     DenseVector_Axpy(f->x, f->x, p, alpha);
     DenseVector_Axpy(r, r, q, -alpha);
@@ -307,19 +351,31 @@ void MethodCGNR(Frame *f) {
   if (InitialTests(f, r, y, 0)) return;
   TransOp(f, s, r);
   double gamma = DenseVector_Dot(s, s);
+  const double gamma0 = gamma;
+  // A' r = 0: x is the least-squares solution already.
+  if (gamma == 0.0) {
+    f->status = ITERATIVE_SOLVED;
+    return;
+  }
   DenseVector_Clone(p, s, NULL);
   for (;;) {
     Interrupt_Check();
     Op(f, t, p);
     const double delta = DenseVector_Dot(t, t);
-    if (Breakdown(f, delta)) break;
+    if (Breakdown(f, delta, DenseVector_Dot(p, p))) break;
     const double alpha = gamma / delta;
     DenseVector_Axpy(y, y, p, alpha);
     DenseVector_Axpy(r, r, t, -alpha);
     if (TestBlock(f, DenseVector_TwoNorm(r), 1)) break;
-    if (Breakdown(f, gamma)) break;
     TransOp(f, s, r);
     const double gammaNew = DenseVector_Dot(s, s);
+    // A' r vanished against its first value: the normal equations are
+    // solved to rounding (the least-squares solution of an inconsistent
+    // system, whose residual does not vanish).
+    if (!(gammaNew > kZeroTolerance * gamma0)) {
+      f->status = ITERATIVE_SOLVED;
+      break;
+    }
     DenseVector_Axpy(p, s, p, gammaNew / gamma);
     gamma = gammaNew;
   }
@@ -330,18 +386,20 @@ void MethodCGNE(Frame *f) {
   DenseVector *r = Iter(1), *y = Iter(2), *s = Iter(3), *p = Iter(4), *t = Iter(5);
   if (InitialTests(f, r, y, 0)) return;
   double rho = DenseVector_Dot(r, r);
+  const double rho0 = rho;
   TransOp(f, p, r);
   double pi = DenseVector_Dot(p, p);
   for (;;) {
     Interrupt_Check();
-    if (Breakdown(f, pi)) break;
+    // p = 0 with r != 0: r is orthogonal to the range of A (no solution).
+    if (Breakdown(f, pi, rho)) break;
     Op(f, t, p);
     const double alpha = rho / pi;
     DenseVector_Axpy(y, y, p, alpha);
     DenseVector_Axpy(r, r, t, -alpha);
     const double rhoNew = DenseVector_Dot(r, r);
     if (TestBlock(f, sqrt(rhoNew), 1)) break;
-    if (Breakdown(f, rho)) break;
+    if (Breakdown(f, rho, rho0)) break;
     TransOp(f, s, r);
     DenseVector_Axpy(p, s, p, rhoNew / rho);
     pi = DenseVector_Dot(p, p);
@@ -450,41 +508,65 @@ void MethodDLSQR(Frame *f) {
   if (InitialTests(f, u, y, 0)) return;
   const double damp = f->damp;
   const double beta1 = f->r0;
-  if (Breakdown(f, beta1)) return;
   DenseVector_SMul(u, u, 1.0 / beta1);
   TransOp(f, v, u);
   double alpha = DenseVector_TwoNorm(v);
-  if (Breakdown(f, alpha)) return;
+  // A' r = 0: the start is the least-squares solution (undamped).
+  if (alpha < kZeroTolerance && damp == 0.0) {
+    f->status = ITERATIVE_SOLVED;
+    return;
+  }
+  if (Breakdown(f, alpha, 1.0)) return;
   DenseVector_SMul(v, v, 1.0 / alpha);
   DenseVector_Clone(wv, v, NULL);
   double rhobar = alpha, phibar = beta1, res2 = 0.0, psi = 0.0;
   for (;;) {
     Interrupt_Check();
+    // The bidiagonalisation ends when the new u or v lies within rounding
+    // of the earlier ones (beta or alpha 0 against the product it came
+    // from): the Krylov space is invariant and this step reaches the
+    // solution.
+    int last = 0;
     Op(f, t, v);
+    const double tn = DenseVector_TwoNorm(t);
     DenseVector_Axpy(u, t, u, -alpha);
-    const double beta = DenseVector_TwoNorm(u);
-    if (Breakdown(f, beta)) break;
-    DenseVector_SMul(u, u, 1.0 / beta);
-    TransOp(f, t, u);
-    DenseVector_Axpy(v, t, v, -beta);
-    alpha = DenseVector_TwoNorm(v);
-    if (Breakdown(f, alpha)) break;
-    DenseVector_SMul(v, v, 1.0 / alpha);
+    double beta = DenseVector_TwoNorm(u);
+    if (beta <= kInvariantTolerance * tn) {
+      beta = 0.0;
+      alpha = 0.0;
+      last = 1;
+    } else {
+      DenseVector_SMul(u, u, 1.0 / beta);
+      TransOp(f, t, u);
+      const double sn = DenseVector_TwoNorm(t);
+      DenseVector_Axpy(v, t, v, -beta);
+      alpha = DenseVector_TwoNorm(v);
+      if (alpha <= kInvariantTolerance * sn) {
+        alpha = 0.0;
+        last = 1;
+      } else {
+        DenseVector_SMul(v, v, 1.0 / alpha);
+      }
+    }
     if (damp != 0.0) {
       const double rhobar1 = Iterative_Hypot(rhobar, damp);
-      if (Breakdown(f, rhobar1)) break;
+      if (Breakdown(f, rhobar1, 1.0)) break;
       psi = (damp / rhobar1) * phibar;
       phibar = (rhobar / rhobar1) * phibar;
       rhobar = rhobar1;
     }
     const double rho = Iterative_Hypot(rhobar, beta);
-    if (Breakdown(f, rho)) break;
+    if (Breakdown(f, rho, 1.0)) break;
     const double cs = rhobar / rho, sn = beta / rho;
     DenseVector_Axpy(y, y, wv, cs * phibar / rho);
     DenseVector_Axpy(wv, v, wv, -sn * alpha / rho);
     res2 = Iterative_Hypot(res2, psi);
     phibar = sn * phibar;
     if (TestBlock(f, Iterative_Hypot(res2, phibar), 1)) break;
+    if (last) {
+      f->status = ITERATIVE_SOLVED;
+      break;
+    }
     rhobar = -cs * alpha;
   }
   ApplyCorrection(f, y);
@@ -522,10 +604,20 @@ int OrthoIterations(Frame *f, DenseVector *r, DenseVector *y, int ordir, int max
   DenseVector_Clone(p, r, NULL);
   Op(f, q, p);
   double sigma = DenseVector_Dot(q, q);
-  HistoryStore(&h, p, q, sigma);
   for (int step = 0; step < maxSteps; ++step) {
     Interrupt_Check();
-    if (Breakdown(f, sigma)) return f->status;
+    // q = 0 against p: the operator maps the direction to nothing new.
+    if (Breakdown(f, sigma, DenseVector_Dot(p, p))) return f->status;
+    if (ordir) {
+      // Orthodir's directions are products of products: each pair (p, q)
+      // is scaled to ||q|| = 1 so that they stay bounded (the step length
+      // alpha takes the scale back).
+      const double c = 1.0 / sqrt(sigma);
+      DenseVector_SMul(p, p, c);
+      DenseVector_SMul(q, q, c);
+      sigma = DenseVector_Dot(q, q);
+    }
+    HistoryStore(&h, p, q, sigma);
     const double alpha = DenseVector_Dot(r, q) / sigma;
     DenseVector_Axpy(y, y, p, alpha);
     DenseVector_Axpy(r, r, q, -alpha);
@@ -544,7 +636,6 @@ int OrthoIterations(Frame *f, DenseVector *r, DenseVector *y, int ordir, int max
       DenseVector_Axpy(q, q, h.q[j], -beta);
     }
     sigma = DenseVector_Dot(q, q);
-    HistoryStore(&h, p, q, sigma);
   }
   return kRunning;
 }
@@ -587,19 +678,21 @@ void MethodBCG(Frame *f) {
   DenseVector_Clone(p, r, NULL);
   DenseVector_Clone(pt, rt, NULL);
   double rho = DenseVector_Dot(r, rt);
+  double rhoScale = DenseVector_TwoNorm(r) * DenseVector_TwoNorm(rt);
   for (;;) {
     Interrupt_Check();
     Op(f, q, p);
-    const double sigma = DenseVector_Dot(q, pt);
-    if (Breakdown(f, sigma)) break;
+    double sigma;
+    if (DotBreakdown(f, q, pt, &sigma)) break;
     const double alpha = rho / sigma;
     DenseVector_Axpy(y, y, p, alpha);
     DenseVector_Axpy(r, r, q, -alpha);
     if (TestBlock(f, DenseVector_TwoNorm(r), 1)) break;
-    if (Breakdown(f, rho)) break;
+    if (Breakdown(f, rho, rhoScale)) break;
     TransOp(f, qt, pt);
     DenseVector_Axpy(rt, rt, qt, -alpha);
     const double rhoNew = DenseVector_Dot(r, rt);
+    rhoScale = DenseVector_TwoNorm(r) * DenseVector_TwoNorm(rt);
     DenseVector_Axpy(p, r, p, rhoNew / rho);
     DenseVector_Axpy(pt, rt, pt, rhoNew / rho);
     rho = rhoNew;
@@ -614,20 +707,21 @@ void MethodBICGSTAB(Frame *f) {
   DenseVector_Clone(rhat, r, NULL);
   DenseVector_Clone(p, r, NULL);
   double rho = DenseVector_Dot(r, rhat);
+  double rhoScale = DenseVector_TwoNorm(r) * DenseVector_TwoNorm(rhat);
   for (;;) {
     Interrupt_Check();
     Op(f, v, p);
-    const double sigma = DenseVector_Dot(v, rhat);
-    if (Breakdown(f, sigma)) break;
+    double sigma;
+    if (DotBreakdown(f, v, rhat, &sigma)) break;
     const double alpha = rho / sigma;
     DenseVector_Axpy(s, r, v, -alpha);
     Op(f, t, s);
     const double tau = DenseVector_Dot(t, t);
-    if (fabs(tau) < kZeroTolerance) {
+    const double sn = DenseVector_TwoNorm(s);
+    if (!(tau > kZeroTolerance * sn * sn)) {
       // A s vanishes: when s itself is small enough the half step has
       // solved the system (x + alpha p), which is no breakdown.
-      const double sn = DenseVector_TwoNorm(s);
-      if (sn < kAbsoluteThreshold || sn / f->r0 < kRelativeThreshold) {
+      if (Small(f, sn, f->r0)) {
         DenseVector_Axpy(y, y, p, alpha);
         TestBlock(f, sn, 1);
       } else {
@@ -640,8 +734,9 @@ void MethodBICGSTAB(Frame *f) {
     DenseVector_Axpy(y, y, s, omega);
     DenseVector_Axpy(r, s, t, -omega);
     if (TestBlock(f, DenseVector_TwoNorm(r), 1)) break;
-    if (Breakdown(f, rho) || Breakdown(f, omega)) break;
+    if (Breakdown(f, rho, rhoScale) || Breakdown(f, omega, 1.0)) break;
     const double rhoNew = DenseVector_Dot(r, rhat);
+    rhoScale = DenseVector_TwoNorm(r) * DenseVector_TwoNorm(rhat);
     DenseVector_Axpy(p, r, p, (rhoNew / rho) * (alpha / omega));
     DenseVector_Axpy(p, p, v, -(rhoNew / rho) * alpha);
     rho = rhoNew;
@@ -663,7 +758,7 @@ void MethodQMR(Frame *f) {
   for (;;) {
     Interrupt_Check();
     const double delta = DenseVector_Dot(w, v);
-    if (Breakdown(f, epsilon) || Breakdown(f, delta)) break;
+    if (Breakdown(f, epsilon, 1.0) || Breakdown(f, delta, 1.0)) break;
     DenseVector_LinearCombination(p, v, 1.0, p, -(xi * delta / epsilon));
     DenseVector_LinearCombination(q, w, 1.0, q, -(rho * delta / epsilon));
     Op(f, pt, p);
@@ -672,13 +767,23 @@ void MethodQMR(Frame *f) {
     const double beta = epsilon / delta;
     DenseVector_Axpy(v, pt, v, -beta);
     DenseVector_Axpy(w, qt, w, -beta);
-    const double rhoNew = DenseVector_TwoNorm(v);
+    double rhoNew = DenseVector_TwoNorm(v);
     const double xiNew = DenseVector_TwoNorm(w);
-    if (Breakdown(f, rhoNew)) break;
-    xi = xiNew;
-    if (Breakdown(f, xi) || Breakdown(f, beta) || Breakdown(f, gamma)) break;
-    DenseVector_SMul(v, v, 1.0 / rhoNew);
-    DenseVector_SMul(w, w, 1.0 / xi);
+    // The new v within rounding of the earlier ones (rho' 0 against A p):
+    // the Krylov space is invariant and this step reaches the solution.
+    const int last = rhoNew <= kInvariantTolerance * DenseVector_TwoNorm(pt);
+    if (last) {
+      rhoNew = 0.0;
+    } else {
+      if (Breakdown(f, rhoNew, 1.0)) break;
+      xi = xiNew;
+      if (Breakdown(f, xi, 1.0)) break;
+    }
+    if (Breakdown(f, beta, 1.0) || Breakdown(f, gamma, 1.0)) break;
+    if (!last) {
+      DenseVector_SMul(v, v, 1.0 / rhoNew);
+      DenseVector_SMul(w, w, 1.0 / xi);
+    }
     const double thetaNew = rhoNew / (gamma * fabs(beta));
     const double gammaNew = 1.0 / sqrt(1.0 + thetaNew * thetaNew);
     eta = -eta * rho * gammaNew * gammaNew / (beta * gamma * gamma);
@@ -688,6 +793,12 @@ void MethodQMR(Frame *f) {
     DenseVector_Add(y, y, d);
     DenseVector_Sub(r, r, s);
     if (TestBlock(f, DenseVector_TwoNorm(r), 1)) break;
+    if (last) {
+      // Nothing is left to extend the space with, yet the residual did not
+      // vanish: a breakdown.
+      f->status = ITERATIVE_ERROR;
+      break;
+    }
     gamma = gammaNew;
     rho = rhoNew;
     theta = thetaNew;
@@ -731,17 +842,19 @@ void MethodTFQMR(Frame *f) {
   DenseVector_Zero(ad, f->n);
   DenseVector_Zero(ya, f->n);
   double rho = DenseVector_Dot(w, rt);
+  double rhoScale = DenseVector_TwoNorm(w) * DenseVector_TwoNorm(rt);
   TFQMRState st = {0.0, DenseVector_TwoNorm(w), 0.0, 0.0};
+  const double tau0 = st.tau;
   for (;;) {
     Interrupt_Check();
     const double sigma = DenseVector_Dot(v, rt);
-    if (fabs(sigma) < kZeroTolerance) {
+    if (!(fabs(sigma) > kZeroTolerance * DenseVector_TwoNorm(v) * DenseVector_TwoNorm(rt))) {
       Output_Printf(1, "delta < zero tolerance.\n");
       f->status = ITERATIVE_ERROR;
       break;
     }
     st.alpha = rho / sigma;
-    if (fabs(st.alpha) < kZeroTolerance || fabs(st.tau) < kZeroTolerance) {
+    if (!(fabs(st.alpha) > kZeroTolerance) || !(fabs(st.tau) > kZeroTolerance * tau0)) {
       Output_Printf(1, "alpha or tao < zero tolerance.\n");
       f->status = ITERATIVE_ERROR;
       break;
@@ -754,7 +867,7 @@ void MethodTFQMR(Frame *f) {
     DenseVector_Axpy(y, y, d, st.eta);
     DenseVector_Axpy(ya, ya, ad, st.eta);
     if (TestBlock(f, DenseVector_Distance(r00, ya), 0)) break;
-    if (fabs(st.tau) < kZeroTolerance) {
+    if (!(fabs(st.tau) > kZeroTolerance * tau0)) {
       Output_Printf(1, "tao < zero tolerance.\n");
       f->status = ITERATIVE_ERROR;
       break;
@@ -766,12 +879,13 @@ void MethodTFQMR(Frame *f) {
     DenseVector_Axpy(y, y, d, st.eta);
     DenseVector_Axpy(ya, ya, ad, st.eta);
     if (TestBlock(f, DenseVector_Distance(r00, ya), 0)) break;
-    if (fabs(rho) < kZeroTolerance) {
+    if (!(fabs(rho) > kZeroTolerance * rhoScale)) {
       Output_Printf(1, "rho < zero tolerance.\n");
       f->status = ITERATIVE_ERROR;
       break;
     }
     const double rhoNew = DenseVector_Dot(w, rt);
+    rhoScale = DenseVector_TwoNorm(w) * DenseVector_TwoNorm(rt);
     const double beta = rhoNew / rho;
     DenseVector_Axpy(v, au, v, beta);
     DenseVector_Axpy(u, w, u2, beta);
@@ -822,19 +936,32 @@ void MethodGMRES(Frame *f) {
         double sigma = 0.0;
         for (int l = k; l < n; ++l) sigma += zd[l] * zd[l];
         const double zk = zd[k - 1];
-        const double root = sqrt(sigma + zk * zk);
-        const double a = zk < 0.0 ? zk - root : zk + root;
-        const double wn = sigma + a * a;
-        if (fabs(wn) < kZeroTolerance) {
-          f->status = ITERATIVE_ERROR;
-          break;
-        }
+        double head = 0.0;
+        for (int l = 0; l < k - 1; ++l) head += zd[l] * zd[l];
         DenseVector *wk = W[k - 1];
         DenseVector_SetSize(wk, n);
-        wk->data[k - 1] = a;
-        for (int l = k; l < n; ++l) wk->data[l] = zd[l];
-        wi[k - 1] = 1.0 / wn;
-        zd[k - 1] -= 2.0 * (a * zk + sigma) * wi[k - 1] * a;
+        if (k >= 2 && sigma + zk * zk <= kInvariantTolerance * kInvariantTolerance * head) {
+          // The new product lies within rounding of the earlier directions:
+          // the Krylov space is invariant.  No reflector (P_k = I), a zero
+          // below the diagonal, and the residual estimate becomes 0.
+          for (int l = k - 1; l < n; ++l) {
+            zd[l] = 0.0;
+            wk->data[l] = 0.0;
+          }
+          wi[k - 1] = 0.0;
+        } else {
+          const double root = sqrt(sigma + zk * zk);
+          const double a = zk < 0.0 ? zk - root : zk + root;
+          const double wn = sigma + a * a;
+          if (!(wn > kZeroTolerance)) {
+            f->status = ITERATIVE_ERROR;
+            break;
+          }
+          wk->data[k - 1] = a;
+          for (int l = k; l < n; ++l) wk->data[l] = zd[l];
+          wi[k - 1] = 1.0 / wn;
+          zd[k - 1] -= 2.0 * (a * zk + sigma) * wi[k - 1] * a;
+        }
       }
       if (k == 1) {
         tt[0] = zd[0];
@@ -912,16 +1039,26 @@ void Fail(int line, const char *name, const char *text) {
   Error(TOLMIR_INTERNAL_FORMAT, "Iterative", line, name, text);
 }
 
+// What a method needs of A and the preconditioner.
+enum {
+  NEEDS_TRANSPOSED = 1,  // products with A'
+  RECTANGULAR = 2        // an m x n system (least squares or minimum norm)
+};
+
 // The checks of the contract, before anything is changed.
-void Check(const char *name, int needsTransposed, IterativeParameters *params,
-           Preconditioner *pc, SparseMatrix *A, DenseVector *b, DenseVector *x) {
+void Check(const char *name, int needs, IterativeParameters *params, Preconditioner *pc,
+           SparseMatrix *A, DenseVector *b, DenseVector *x) {
   if (params == NULL || A == NULL || b == NULL || x == NULL) Fail(__LINE__, name, "null argument");
-  const int n = DenseVector_GetSize(b);
-  if (SparseMatrix_GetRows(A) != n || SparseMatrix_GetCols(A) != n)
+  const int m = DenseVector_GetSize(b);
+  const int n = SparseMatrix_GetCols(A);
+  if (SparseMatrix_GetRows(A) != m)
+    Fail(__LINE__, name, "the matrix must have as many rows as the right-hand side");
+  if (!(needs & RECTANGULAR) && n != m)
     Fail(__LINE__, name, "the matrix must be square with the size of the right-hand side");
   if (x->capacity < n) Fail(__LINE__, name, "the solution vector is shorter than the system");
   if (params->startGiven && DenseVector_GetSize(x) != n)
     Fail(__LINE__, name, "the start point does not have the size of the system");
+  const int needsTransposed = needs & NEEDS_TRANSPOSED;
   if (needsTransposed && params->usePreconditioner && pc != NULL) {
     const int left = pc->side == PRECONDITIONER_LEFT || pc->side == PRECONDITIONER_BOTH;
     const int right = pc->side == PRECONDITIONER_RIGHT || pc->side == PRECONDITIONER_BOTH;
@@ -931,9 +1068,9 @@ void Check(const char *name, int needsTransposed, IterativeParameters *params,
   }
 }
 
-void Run(Method method, const char *name, int needsTransposed, IterativeParameters *params,
+void Run(Method method, const char *name, int needs, IterativeParameters *params,
          Preconditioner *pc, double damp, SparseMatrix *A, DenseVector *b, DenseVector *x) {
-  Check(name, needsTransposed, params, pc, A, b, x);
+  Check(name, needs, params, pc, A, b, x);
   runOuter = Interrupt_GetJump();
   runHoldsReference = 0;
   if (runOuter != NULL) {
@@ -950,8 +1087,9 @@ void Run(Method method, const char *name, int needsTransposed, IterativeParamete
     }
     Interrupt_SetJump(&runJump);
   }
-  const int n = DenseVector_GetSize(b);
-  Workspace_Create(n, SparseMatrix_GetNonzeros(A));
+  const int rows = DenseVector_GetSize(b);
+  const int n = SparseMatrix_GetCols(A);
+  Workspace_Create(rows > n ? rows : n, SparseMatrix_GetNonzeros(A));
   runHoldsReference = 1;
 
   Frame f;
@@ -963,6 +1101,7 @@ void Run(Method method, const char *name, int needsTransposed, IterativeParamete
   f.name = name;
   f.damp = damp;
   f.n = n;
+  f.rows = rows;
   const int use = params->usePreconditioner && pc != NULL;
   f.left = use && (pc->side == PRECONDITIONER_LEFT || pc->side == PRECONDITIONER_BOTH);
   f.right = use && (pc->side == PRECONDITIONER_RIGHT || pc->side == PRECONDITIONER_BOTH);
@@ -973,6 +1112,7 @@ void Run(Method method, const char *name, int needsTransposed, IterativeParamete
   if ((f.left || f.right) && pc->setup != NULL) pc->setup(A);
   if (!params->startGiven) DenseVector_Zero(x, n);
   f.bn = DenseVector_TwoNorm(b);
+  f.floor = kAbsoluteThreshold * f.bn;
   f.r0 = f.bn;
   f.rnPrev = f.bn;
 
@@ -999,31 +1139,31 @@ void Run(Method method, const char *name, int needsTransposed, IterativeParamete
 extern "C" {
 
 // The entry points without a damping factor: the frame with the method's
-// recurrence, its name and whether it forms products with A'.
-#define TOLMIR_ITERATIVE_ENTRY(NAME, METHOD, TRANSPOSED)                                  \
+// recurrence, its name and what it needs (products with A', an m x n A).
+#define TOLMIR_ITERATIVE_ENTRY(NAME, METHOD, NEEDS)                                       \
   void NAME(IterativeParameters *params, Preconditioner *precond, SparseMatrix *A,        \
             DenseVector *b, DenseVector *x) {                                              \
-    Run(METHOD, #NAME, TRANSPOSED, params, precond, 0.0, A, b, x);                         \
+    Run(METHOD, #NAME, NEEDS, params, precond, 0.0, A, b, x);                              \
   }
 TOLMIR_ITERATIVE_ENTRY(CG, MethodCG, 0)
 TOLMIR_ITERATIVE_ENTRY(CR, MethodCR, 0)
-TOLMIR_ITERATIVE_ENTRY(CG_NR, MethodCGNR, 1)
-TOLMIR_ITERATIVE_ENTRY(CG_NE, MethodCGNE, 1)
-TOLMIR_ITERATIVE_ENTRY(LSQR, MethodLSQR, 1)
+TOLMIR_ITERATIVE_ENTRY(CG_NR, MethodCGNR, NEEDS_TRANSPOSED | RECTANGULAR)
+TOLMIR_ITERATIVE_ENTRY(CG_NE, MethodCGNE, NEEDS_TRANSPOSED | RECTANGULAR)
+TOLMIR_ITERATIVE_ENTRY(LSQR, MethodLSQR, NEEDS_TRANSPOSED | RECTANGULAR)
 TOLMIR_ITERATIVE_ENTRY(GMRES, MethodGMRES, 0)
 TOLMIR_ITERATIVE_ENTRY(ORMIN, MethodORMIN, 0)
 TOLMIR_ITERATIVE_ENTRY(ORDIR, MethodORDIR, 0)
 TOLMIR_ITERATIVE_ENTRY(R_ORMIN, MethodRORMIN, 0)
 TOLMIR_ITERATIVE_ENTRY(R_ORDIR, MethodRORDIR, 0)
-TOLMIR_ITERATIVE_ENTRY(BCG, MethodBCG, 1)
+TOLMIR_ITERATIVE_ENTRY(BCG, MethodBCG, NEEDS_TRANSPOSED)
 TOLMIR_ITERATIVE_ENTRY(BICGSTAB, MethodBICGSTAB, 0)
-TOLMIR_ITERATIVE_ENTRY(QMR, MethodQMR, 1)
+TOLMIR_ITERATIVE_ENTRY(QMR, MethodQMR, NEEDS_TRANSPOSED)
 TOLMIR_ITERATIVE_ENTRY(TFQMR, MethodTFQMR, 0)
 #undef TOLMIR_ITERATIVE_ENTRY
 
 void DLSQR(IterativeParameters *params, Preconditioner *precond, double damp, SparseMatrix *A,
            DenseVector *b, DenseVector *x) {
-  Run(MethodDLSQR, "DLSQR", 1, params, precond, damp, A, b, x);
+  Run(MethodDLSQR, "DLSQR", NEEDS_TRANSPOSED | RECTANGULAR, params, precond, damp, A, b, x);
 }
 
 void Iterative_Summary(const IterativeParameters *params) {

@@ -1,34 +1,51 @@
-/* Krylov-subspace solvers of a sparse square system A x = b (CG_NR, CG_NE,
-   LSQR and DLSQR minimise ||A x - b||, DLSQR with a damping term), with an
-   optional preconditioner (extra/preconditioners.h) on the left, the right
-   or both sides.
+/* Krylov-subspace solvers of a sparse system A x = b (CG_NR, LSQR and
+   DLSQR minimise ||A x - b||, DLSQR with a damping term; CG_NE finds the
+   solution of least norm of a consistent system), with an optional
+   preconditioner (extra/preconditioners.h) on the left, the right or both
+   sides.
 
    Contract of every method (params, precond, A, b, x):
-   - n is the size of b.  A must be n x n and x must have capacity n; any
+   - A is m x n with m the size of b.  CG_NR, CG_NE, LSQR and DLSQR take any
+     m and n; the other methods need m = n.  x must have capacity n.  Any
      other shape is the Error "Iterative(<line>): <method>: <text>\n".
    - x is the start when params->startGiven is nonzero (it must then hold n
      entries), else it is set to n zeros first; on return it holds the
      solution estimate (size n).
    - The method takes a reference on the workspace pool with
-     Workspace_Create(n, entries of A), so the pool (created if there was
-     none) is at least as large as the system, and drops it on return.  The
-     scratch vectors come from the pool's iterative, ortho and GMRES
-     families; nothing is allocated in the iterations.
+     Workspace_Create(max(m, n), entries of A), so the pool (created if
+     there was none) is at least as large as the system, and drops it on
+     return.  The scratch vectors come from the pool's iterative, ortho and
+     GMRES families; nothing is allocated in the iterations.
    - The preconditioner is used when params->usePreconditioner is nonzero
      and precond is not null: its left members when its side is 0 or 2, its
      right members when it is 1 or 2; null members are skipped.  A method
      that forms products with A' (CG_NR, CG_NE, LSQR, DLSQR, BCG, QMR)
      refuses (Error) a used side that has an apply member but no transposed
      apply member.  setup(A) runs first, finish() last, after the summary.
-   - Outcomes in params->status: 0 solved to tolerances, 1 iteration limit,
-     2 no progress (eleven residual measures in a row within 1e-10 of the
-     one before), 3 breakdown or divergence (a residual measure above 1e5
-     times the first one, or not a number).  In every case x holds the last
-     iterate and params holds absoluteResidual = ||b - A x|| (recomputed),
-     relativeResidual = absoluteResidual / ||b|| (0 when both are 0),
-     iterations; the summary is printed to the log.
-   - b with ||b|| < 1e-10 gives x = 0 at once, status 0, 0 iterations (all
-     methods but LSQR, which stops through its own alpha * beta test).
+   - Outcomes in params->status: 0 solved to tolerances (a residual measure
+     below 1e-10 ||b|| or below 1e-8 times its first value; also when the
+     Krylov space became invariant, which is the exact solution, and for
+     CG_NR when A'r vanished against its first value, the least-squares
+     solution of an inconsistent system), 1 iteration limit, 2 no progress
+     (eleven residual measures in a row each within 1e-10 times the one
+     before), 3 breakdown or divergence (a residual measure above 1e5 times
+     the first one, or not a number).  Every test is relative (breakdowns:
+     a scalar within 2^-104 of the size of what it is made of), so scaling b
+     and the start by any factor changes no outcome and no iteration count.
+     In every case x holds a finite iterate (a correction that is not
+     finite is dropped: x keeps its last finite value, status 3; after a
+     breakdown or divergence a correction that raises the true residual is
+     dropped too) and params
+     holds absoluteResidual = ||b - A x|| (recomputed), relativeResidual =
+     absoluteResidual / ||b|| (0 when both are 0), iterations; the summary
+     is printed to the log.
+   - b = 0 gives x = 0 at once, status 0, 0 iterations (all methods but
+     LSQR, which stops through its own alpha * beta test).
+   - On an inconsistent least-squares problem the residual measures of
+     CG_NR and DLSQR level off at the least-squares residual: the run ends
+     with no progress (status 2, x the least-squares estimate) unless CG_NR
+     sees A'r vanish first (status 0).  LSQR's own tests end it with
+     status 0.
    - Each iteration begins with Interrupt_Check.  An interrupt that leaves
      through the registered jump buffer drops the workspace reference on its
      way out and passes the jump on (no summary, no finish).
@@ -91,7 +108,8 @@ void DLSQR(IterativeParameters *params, Preconditioner *precond, double damp, Sp
 void GMRES(IterativeParameters *params, Preconditioner *precond, SparseMatrix *A, DenseVector *b,
            DenseVector *x);
 /* Orthomin and orthodir with a history of 10 directions; the R_ forms
-   restart every 100 iterations from the true residual. */
+   restart every 100 iterations from the true residual.  Orthodir scales
+   each direction pair to ||A p|| = 1. */
 void ORMIN(IterativeParameters *params, Preconditioner *precond, SparseMatrix *A, DenseVector *b,
            DenseVector *x);
 void ORDIR(IterativeParameters *params, Preconditioner *precond, SparseMatrix *A, DenseVector *b,

@@ -24,6 +24,8 @@ const QP_Interface emptyInterface = {NULL, NULL, NULL, NULL, NULL, NULL, NULL, N
 
 double Infinity() { return GeneralOptions[OPT_INFINITY].doubleValue; }
 
+int liveRecords = 0;  // QP records created and not yet destroyed
+
 // F and J at X through the jacobian_evaluation slot (J full n by full n
 // with its entry capacity, F of full n).  Returns the domain-error count.
 int EvaluateAtX(QP *qp) {
@@ -55,6 +57,11 @@ void QP_SetInterface(const QP_Interface *record) {
 
 const QP_Interface *QP_GetInterface(void) { return QP_CurrentInterface; }
 
+int QP_ModuleOption = 1;
+void QP_SetOption(int option) {
+  if (liveRecords == 0) QP_ModuleOption = option;
+}
+
 QP *QP_Create(int n, int nnz) {
   QP *qp = Record_Allocate<QP>(&n, &nnz);
   qp->l = DenseVector_Create(n);
@@ -66,6 +73,7 @@ QP *QP_Create(int n, int nnz) {
   qp->F = DenseVector_Create(n);
   qp->J = SparseMatrix_Create(n, n, nnz);
   Workspace_Create(n, nnz);
+  ++liveRecords;
   return qp;
 }
 
@@ -77,6 +85,7 @@ void QP_Destroy(QP *qp) {
   SparseMatrix_Destroy(qp->J);
   Memory_Free(qp);
   Workspace_Destroy();
+  --liveRecords;
 }
 
 int QP_Reference(QP *qp) { return ++qp->refcount; }
@@ -190,13 +199,15 @@ void QP_Finish(QP *qp, int code, const DenseVector *x) {
   FinishAtX(qp);
 }
 
-int QPtoMCP(QP *qp, MCP **mcp) {
-  if (qp == NULL || mcp == NULL) {
+MCP *QPtoMCP(QP *qp) {
+  if (qp == NULL) {
     Fatal(TOLMIR_INTERNAL_FORMAT, "QP_MCP", __LINE__, "QPtoMCP", "null argument");
   }
-  *mcp = NULL;
   const int code = QP_Start(qp);
-  if (code != QP_READY) return code;
+  if (code != QP_READY) {
+    Warning("QPtoMCP: start code %d, no MCP.\n", code);
+    return NULL;
+  }
 
   QP_MCP_Data *a = (QP_MCP_Data *)Memory_AllocateArray(1, sizeof(QP_MCP_Data));
   memset(a, 0, sizeof(QP_MCP_Data));
@@ -208,8 +219,7 @@ int QPtoMCP(QP *qp, MCP **mcp) {
   a->mcp = m;
   QP_MCP_InterfaceRecord.data = a;
   MCP_SetInterface(m, &QP_MCP_InterfaceRecord);
-  *mcp = m;
-  return QP_READY;
+  return m;
 }
 
 void QPfromMCP(QP *qp, MCP **mcp) {

@@ -31,6 +31,12 @@ enum { QP_READY = 10 };
 void QP_SetInterface(const QP_Interface *record);
 const QP_Interface *QP_GetInterface(void);
 
+/* The module's setting, 1 at load: QP_SetOption changes it only while no
+   QP record exists (else it leaves it as it is).  Nothing in the library
+   reads it. */
+extern int QP_ModuleOption;
+void QP_SetOption(int option);
+
 /* New record for n variables and nnz Jacobian entries (each at least 1):
    full capacities (n, nnz), working capacities (n, min(n + nnz, n * n));
    sizes 0, problem class 0, reference count 1; takes a reference on the
@@ -80,11 +86,13 @@ int QP_EvaluateStart(QP *qp);
    The code is not used. */
 void QP_Finish(QP *qp, int code, const DenseVector *x);
 
-/* Starts the QP and builds the MCP of the conversion (n + k variables,
+/* Starts the QP and returns the MCP of the conversion (n + k variables,
    nnz + k entries, k the variables with a finite bound) with the adapter's
-   callbacks; *mcp receives it and 10 is returned.  After a failed start
-   *mcp is null and the start's code (1, 7 or 8) is returned. */
-int QPtoMCP(QP *qp, MCP **mcp);
+   callbacks, owned by the caller (released by QPfromMCP).  When the start
+   fails no MCP is built: the Warning "QPtoMCP: start code %d, no MCP.\n"
+   gives the start's code (1 empty model, 7 crossing bounds, 8 F or J
+   undefined at the start) and the result is null. */
+MCP *QPtoMCP(QP *qp);
 /* The MCP's solution cut to the QP's n is finished into the QP (QP_Finish);
    then the MCP and the conversion's data are released and *mcp set to
    null.  A null or foreign *mcp is a fatal misuse. */

@@ -119,12 +119,24 @@ IDenseVector *CNS_GetOriginalBasis(const CNS *cns) { return cns->B; }
 int CNS_GetProblemClass(const CNS *cns) { return cns->problemClass; }
 void CNS_SetProblemClass(CNS *cns, int problemClass) { cns->problemClass = problemClass; }
 
+void MCP_SetFlag(MCP *mcp, int flag) { mcp->flag = flag; }
+void CNS_SetFlag(CNS *cns, int flag) { cns->flag = flag; }
+
 int LCP_GetMaxNumVariables(const LCP *lcp) { return lcp->reducedMaxN; }
 int LCP_GetMaxNumNonzeros(const LCP *lcp) { return lcp->reducedMaxNnz; }
+DenseVector *LCP_GetFunctionValues(const LCP *lcp) {
+  return (lcp->fixedCount > 0 || lcp->diagonalAdded == 1) ? lcp->rF : lcp->F;
+}
+DenseVector *LCP_GetOriginalFunctionValues(const LCP *lcp) { return lcp->F; }
 DenseVector *LCP_GetOriginalLowerBounds(const LCP *lcp) { return lcp->L; }
 DenseVector *LCP_GetOriginalUpperBounds(const LCP *lcp) { return lcp->U; }
 int LCP_GetProblemClass(const LCP *lcp) { return lcp->problemClass; }
 void LCP_SetProblemClass(LCP *lcp, int problemClass) { lcp->problemClass = problemClass; }
+
+int LCP_ModuleOption = 0;
+void LCP_SetOption(int option) {
+  if (LCP_CountLive() == 0) LCP_ModuleOption = option;
+}
 
 int Evaluation_GetMaxN(const Evaluation *e) { return e->maxN; }
 int Evaluation_GetMaxNonzeros(const Evaluation *e) { return e->maxNonzeros; }

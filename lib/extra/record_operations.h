@@ -68,13 +68,28 @@ IDenseVector *CNS_GetOriginalBasis(const CNS *cns);
 int CNS_GetProblemClass(const CNS *cns);
 void CNS_SetProblemClass(CNS *cns, int problemClass);
 
+/* The flag of the record (1 at creation) := flag.  Nothing reads it. */
+void MCP_SetFlag(MCP *mcp, int flag);
+void CNS_SetFlag(CNS *cns, int flag);
+
 /* Capacities of the copy in use (the reduced one). */
 int LCP_GetMaxNumVariables(const LCP *lcp);
 int LCP_GetMaxNumNonzeros(const LCP *lcp);
+/* The F values at the start point that LCP_Start stored: those of the
+   reduced copy when it is in use (fixed variables, or diagonal entries
+   added), else the full ones; and always the full ones. */
+DenseVector *LCP_GetFunctionValues(const LCP *lcp);
+DenseVector *LCP_GetOriginalFunctionValues(const LCP *lcp);
 DenseVector *LCP_GetOriginalLowerBounds(const LCP *lcp);
 DenseVector *LCP_GetOriginalUpperBounds(const LCP *lcp);
 int LCP_GetProblemClass(const LCP *lcp);
 void LCP_SetProblemClass(LCP *lcp, int problemClass);
+
+/* The LCP module's setting, 0 at load; LCP_SetOption changes it only while
+   no LCP record exists (LCP_CountLive() = 0), else it leaves it as it is.
+   Nothing in the library reads it. */
+extern int LCP_ModuleOption;
+void LCP_SetOption(int option);
 
 int Evaluation_GetMaxN(const Evaluation *e);
 int Evaluation_GetMaxNonzeros(const Evaluation *e);

@@ -7,11 +7,16 @@
 
 namespace {
 
+// Types 0 and 3 take the unprojected step of the form when the merit code
+// is line-searchable; every other type keeps the record's step function
+// (as the projected searches do), which must then be set.
 void ChooseStep(int searchType, ResidualFunction merit, Search *search, int pointForm) {
-  if ((searchType != SEARCH_LINE && searchType != SEARCH_ARC) || !Is_Linesearchable(merit)) {
+  if (searchType == SEARCH_LINE || searchType == SEARCH_ARC) {
+    if (!Is_Linesearchable(merit)) Error("Cannot determine searchtype.\n");
+    search->stepFunction = pointForm ? Search_StepPoint : Search_StepDirection;
+  } else if (search->stepFunction == NULL) {
     Error("Cannot determine searchtype.\n");
   }
-  search->stepFunction = pointForm ? Search_StepPoint : Search_StepDirection;
 }
 
 int Run(MCP *mcp, Evaluation *ev, int searchType, ResidualFunction merit, const DenseVector *x0,

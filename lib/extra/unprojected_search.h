@@ -6,9 +6,10 @@
    measure is g'(trial - x) with the plain x (no projection).
 
    Selection: search types 0 (line) and 3 (arc) use the step functions
-   below when the merit code is line-searchable; any other type, or a code
-   that is not line-searchable, is the Error "Cannot determine
-   searchtype.\n" (does not return).  Then a differentiable merit code runs
+   below when the merit code is line-searchable (else the Error "Cannot
+   determine searchtype.\n", which does not return); any other type (1 and
+   2, the projected ones) leaves the record's step function as it is, and
+   a null one there is the same Error.  Then a differentiable merit code runs
    Search_BacktrackUnprojectedGradient, any other
    Search_BacktrackUnprojected.
 

@@ -14,9 +14,19 @@
 #include "core/dense_vector.h"
 #include "core/sparse_matrix.h"
 #include "core/workspace.h"
+#include "extra/iterative_solvers.h"
 #include "support/vectors.h"
 
 namespace iterative_test {
+
+// The signature of the methods without a damping factor, and DLSQR with
+// damp = 0 in that form.
+typedef void (*Solver)(IterativeParameters *, Preconditioner *, SparseMatrix *, DenseVector *,
+                       DenseVector *);
+inline void DLSQR0(IterativeParameters *p, Preconditioner *pc, SparseMatrix *A, DenseVector *b,
+                   DenseVector *x) {
+  DLSQR(p, pc, 0.0, A, b, x);
+}
 
 // Row-major n x n.
 struct DenseMat {
@@ -111,20 +121,24 @@ inline std::vector<double> DenseSolve(DenseMat D, std::vector<double> b) {
   return x;
 }
 
-// 5-point Laplacian of a g x g grid (symmetric positive definite).
-inline DenseMat Laplacian(int g) {
+// 5-point convection-diffusion stencil of a g x g grid: diagonal 4,
+// west and south -1 - v, east and north -1 + v.
+inline DenseMat ConvectionDiffusion(int g, double v) {
   DenseMat D(g * g);
   for (int r = 0; r < g; ++r)
     for (int c = 0; c < g; ++c) {
       const int i = r * g + c;
       D(i, i) = 4.0;
-      if (c > 0) D(i, i - 1) = -1.0;
-      if (c < g - 1) D(i, i + 1) = -1.0;
-      if (r > 0) D(i, i - g) = -1.0;
-      if (r < g - 1) D(i, i + g) = -1.0;
+      if (c > 0) D(i, i - 1) = -1.0 - v;
+      if (c < g - 1) D(i, i + 1) = -1.0 + v;
+      if (r > 0) D(i, i - g) = -1.0 - v;
+      if (r < g - 1) D(i, i + g) = -1.0 + v;
     }
   return D;
 }
+
+// 5-point Laplacian of a g x g grid (symmetric positive definite).
+inline DenseMat Laplacian(int g) { return ConvectionDiffusion(g, 0.0); }
 
 // A nonsymmetric, well-conditioned n x n matrix: a convection-diffusion
 // stencil with a few far entries.

@@ -35,13 +35,8 @@ using iterative_test::ToSparse;
 using tolmir_test::MakeVector;
 using tolmir_test::Values;
 
-typedef void (*Solver)(IterativeParameters *, Preconditioner *, SparseMatrix *, DenseVector *,
-                       DenseVector *);
-
-void DLSQR0(IterativeParameters *p, Preconditioner *pc, SparseMatrix *A, DenseVector *b,
-            DenseVector *x) {
-  DLSQR(p, pc, 0.0, A, b, x);
-}
+using iterative_test::DLSQR0;
+using iterative_test::Solver;
 
 enum FixtureClass { SPD, NONSYMMETRIC, LEAST_SQUARES };
 
@@ -495,7 +490,7 @@ TEST_F(IterativeTest, JumpsLeaveThroughTheCallersBufferWithTheirValue) {
 
 using IterativeDeathTest = IterativeTest;
 
-TEST_F(IterativeDeathTest, RefusesNonsquareSystemsAndMissingTransposedApplies) {
+TEST_F(IterativeDeathTest, SquareMethodsRefuseNonsquareSystemsAndMissingTransposedApplies) {
   tolmir_test::RouteErrorsToStderr();
   SparseMatrix *A = SparseMatrix_Create(3, 2, 6);
   SparseMatrix_SetRows(A, 3);
@@ -507,10 +502,11 @@ TEST_F(IterativeDeathTest, RefusesNonsquareSystemsAndMissingTransposedApplies) {
   DenseVector *b = MakeVector({1.0, 2.0, 3.0});
   DenseVector *x = DenseVector_Create(3);
   IterativeParameters p = Params(10);
-  EXPECT_EXIT(LSQR(&p, nullptr, A, b, x), ::testing::ExitedWithCode(255),
-              "Iterative\\([0-9]+\\): LSQR: the matrix must be square");
-  EXPECT_EXIT(DLSQR(&p, nullptr, 0.5, A, b, x), ::testing::ExitedWithCode(255),
-              "DLSQR: the matrix must be square");
+  // The least-squares methods take the 3 x 2 matrix; the others refuse it.
+  EXPECT_EXIT(BICGSTAB(&p, nullptr, A, b, x), ::testing::ExitedWithCode(255),
+              "Iterative\\([0-9]+\\): BICGSTAB: the matrix must be square");
+  EXPECT_EXIT(TFQMR(&p, nullptr, A, b, x), ::testing::ExitedWithCode(255),
+              "TFQMR: the matrix must be square");
   SparseMatrix *S = ToSparse(iterative_test::Nonsymmetric(3));
   Preconditioner pc = {PRECONDITIONER_LEFT, nullptr, nullptr, RecLeft, nullptr, nullptr, nullptr};
   p.usePreconditioner = 1;

@@ -186,10 +186,16 @@ TEST_F(QpTest, StartCodeTable) {
         EXPECT_EQ(Values(QP_GetPoint(qp)), (std::vector<double>{-10, 0, 100}));
       }
     }
-    MCP *mcp = reinterpret_cast<MCP *>(1);
-    EXPECT_EQ(QPtoMCP(qp, &mcp), c.code);  // a failed start gives no MCP
+    // The conversion starts the QP again: a failed start gives no MCP and
+    // the start's code in a warning.
+    Options_Default(options_);
+    tolmir_test::CaptureOutput conversion;
+    MCP *mcp = QPtoMCP(qp);
     if (c.code != 10) {
       EXPECT_EQ(mcp, nullptr);
+      EXPECT_EQ(conversion.status(),
+                want + "  ** WARNING **\nQPtoMCP: start code " + std::to_string(c.code) +
+                    ", no MCP.\n");
     } else {
       ASSERT_NE(mcp, nullptr);
       QPfromMCP(qp, &mcp);  // releases the MCP and the conversion's data
@@ -197,6 +203,24 @@ TEST_F(QpTest, StartCodeTable) {
     }
     QP_Destroy(qp);
   }
+}
+
+// The module setting changes only while no QP record exists.
+TEST_F(QpTest, SetOptionOnlyWhileNoRecordExists) {
+  EXPECT_EQ(QP_ModuleOption, 1);  // at load
+  QP_SetOption(4);
+  EXPECT_EQ(QP_ModuleOption, 4);
+  QP *qp = QP_Create(2, 2);
+  QP_SetOption(9);
+  EXPECT_EQ(QP_ModuleOption, 4);
+  EXPECT_EQ(QP_Reference(qp), 2);
+  QP_Destroy(qp);
+  QP_SetOption(9);  // a reference remains
+  EXPECT_EQ(QP_ModuleOption, 4);
+  QP_Destroy(qp);
+  QP_SetOption(9);
+  EXPECT_EQ(QP_ModuleOption, 9);
+  QP_SetOption(1);
 }
 
 TEST_F(QpTest, ConversionSolveAndBackGiveTheInteriorMinimizer) {
@@ -207,8 +231,7 @@ TEST_F(QpTest, ConversionSolveAndBackGiveTheInteriorMinimizer) {
     QP_SetInterface(&record);
     EXPECT_EQ(QP_GetInterface(), &record);
     QP *qp = QP_Create(3, 9);
-    MCP *mcp = nullptr;
-    ASSERT_EQ(QPtoMCP(qp, &mcp), 10);
+    MCP *mcp = QPtoMCP(qp);
     ASSERT_NE(mcp, nullptr);
 
     Information info = {};

@@ -13,6 +13,7 @@
 #include "presolve/presolve.h"
 #include "presolve/presolve_state.h"
 #include "presolve/presolve_tolerance.h"
+#include "support/capture_output.h"
 #include "support/counting_memory.h"
 #include "support/defaults_test.h"
 #include "support/lcp_oracle.h"
@@ -255,6 +256,116 @@ TEST_F(RecordOperationsTest, LcpEvaluationNamesAndSmallRecords) {
   Log_CrashDestroy(crash);
   Log_CrashDestroy(crash);
   EXPECT_EQ(memory.blocksLive(), 0);
+}
+
+// The F values LCP_Start stores, by the rule of the other accessors: the
+// reduced copy's rows when variables are fixed, the full ones otherwise;
+// from the function_values slot when there is one, else M X + q.
+std::vector<double> lcpM, lcpQ, lcpL, lcpU, lcpSlotF;
+int lcpSlotCalls = 0;
+LCP_Interface LcpRecord(bool withSlot) {
+  LCP_Interface rec = {
+      nullptr,
+      [](void *, int *n, int *nnz) { *n = 3, *nnz = 9; },
+      [](void *, int n, double *x, double *lo, double *up) {
+        for (int i = 0; i < n; ++i) x[i] = 0.5 * i, lo[i] = lcpL[i], up[i] = lcpU[i];
+      },
+      [](void *, int n, int *nnz, int *cs, int *cl, int *row, double *val, double *qq) {
+        int k = 0;
+        for (int j = 0; j < n; ++j) {
+          cs[j] = k + 1;
+          for (int i = 0; i < n; ++i)
+            if (lcpM[i * n + j] != 0) row[k] = i + 1, val[k++] = lcpM[i * n + j];
+          cl[j] = k + 1 - cs[j];
+          qq[j] = lcpQ[j];
+        }
+        *nnz = k;
+      },
+      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+  if (withSlot) {
+    rec.function_values = [](void *, int n, double *f) {
+      ++lcpSlotCalls;
+      for (int i = 0; i < n; ++i) f[i] = lcpSlotF[i];
+    };
+  }
+  return rec;
+}
+
+TEST_F(RecordOperationsTest, LcpFunctionValuesFollowTheProblemInUse) {
+  lcpM = {2, 1, 0, 1, 3, 0, 0, 1, 4};
+  lcpQ = {-1, 2, 1};
+  lcpSlotF = {10, 20, 30};
+  struct Case {
+    const char *what;
+    std::vector<double> lower, upper;
+    bool slot;
+    std::vector<double> full, inUse;
+  };
+  // X = (0, 0.5, 1) as the bounds slot gives it; x2 fixed at 1 moves it to
+  // (0, 1, 1).  M X + q by hand.
+  const std::vector<Case> cases = {
+      {"no fixed variable, no slot", {-INF, -INF, -INF}, {INF, INF, INF}, false,
+       {-0.5, 3.5, 5.5}, {-0.5, 3.5, 5.5}},
+      {"x2 fixed, no slot", {-INF, 1, -INF}, {INF, 1, INF}, false, {0, 5, 6}, {0, 6}},
+      {"x2 fixed, the slot", {-INF, 1, -INF}, {INF, 1, INF}, true, {10, 20, 30}, {10, 30}},
+      {"no fixed variable, the slot", {0, 0, 0}, {INF, INF, INF}, true, {10, 20, 30},
+       {10, 20, 30}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    lcpL = c.lower;
+    lcpU = c.upper;
+    lcpSlotCalls = 0;
+    static LCP_Interface rec;
+    rec = LcpRecord(c.slot);
+    LCP_SetInterface(&rec);
+    LCP *lcp = LCP_Create(1, 1);  // grown by the start
+    tolmir_test::CaptureOutput out;
+    LCP_Start(lcp, 0);
+    EXPECT_EQ(lcpSlotCalls, c.slot ? 1 : 0);
+    EXPECT_EQ(Values(LCP_GetOriginalFunctionValues(lcp)), c.full);
+    EXPECT_EQ(Values(LCP_GetFunctionValues(lcp)), c.inUse);
+    EXPECT_EQ(DenseVector_GetSize(LCP_GetFunctionValues(lcp)), LCP_GetNumVariables(lcp));
+    LCP_Destroy(lcp);
+  }
+}
+
+TEST_F(RecordOperationsTest, FlagsAndModuleSettings) {
+  // The flag of an MCP and of a CNS: 1 at creation, then what is set.
+  MCP *mcp = MCP_Create(2, 2);
+  EXPECT_EQ(mcp->flag, 1);
+  MCP_SetFlag(mcp, 0);
+  EXPECT_EQ(mcp->flag, 0);
+  MCP_SetFlag(mcp, -3);
+  EXPECT_EQ(mcp->flag, -3);
+  MCP_Destroy(mcp);
+  CNS *cns = CNS_Create(2, 2);
+  EXPECT_EQ(cns->flag, 1);
+  CNS_SetFlag(cns, 7);
+  EXPECT_EQ(cns->flag, 7);
+  CNS_Destroy(cns);
+  // The LCP module's setting changes only while no LCP record exists.
+  ASSERT_EQ(LCP_CountLive(), 0);
+  EXPECT_EQ(LCP_ModuleOption, 0);
+  LCP_SetOption(5);
+  EXPECT_EQ(LCP_ModuleOption, 5);
+  LCP *a = LCP_Create(2, 2);
+  LCP *b = LCP_Create(2, 2);
+  EXPECT_EQ(LCP_CountLive(), 2);
+  LCP_SetOption(7);
+  EXPECT_EQ(LCP_ModuleOption, 5);
+  LCP_Destroy(a);
+  LCP_SetOption(7);  // one is still alive
+  EXPECT_EQ(LCP_ModuleOption, 5);
+  EXPECT_EQ(LCP_Reference(b), 2);
+  LCP_Destroy(b);  // a reference remains
+  LCP_SetOption(7);
+  EXPECT_EQ(LCP_ModuleOption, 5);
+  LCP_Destroy(b);
+  EXPECT_EQ(LCP_CountLive(), 0);
+  LCP_SetOption(7);
+  EXPECT_EQ(LCP_ModuleOption, 7);
+  LCP_SetOption(0);
 }
 
 // The presolve state for a box LCP (no reduction rounds run).

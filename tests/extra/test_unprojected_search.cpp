@@ -140,18 +140,38 @@ TEST_F(UnprojectedSearchTest, EqualsTheProjectedSearchInsideTheBox) {
 void SearchWithType(MCP *mcp, Evaluation *ev, int type, const DenseVector *x,
                     const DenseVector *d, DenseVector *out) {
   tolmir_test::RouteErrorsToStderr();
-  // A step function of the caller's does not make another type usable.
-  Search search = {Search_StepDirection, 1e-4, 1e-8, 0.5, 2};
+  Search search = {nullptr, 1e-4, 1e-8, 0.5, 2};
   double value, t = 1;
   int count;
   Search_DirectionUnprojected(mcp, ev, type, RESIDUAL_NORMAL_MAP, x, 1.0, nullptr, d, out,
                               &value, &t, &count, &search);
 }
 
-TEST_F(UnprojectedSearchTest, OtherSearchTypesCannotBeDetermined) {
+// Types 1 and 2 (and any type but 0 and 3) leave the record's step
+// function as it is and search with it: here the projected line, whose
+// first trial x - d = (20, -20) lands projected on the box at (10, -10).
+TEST_F(UnprojectedSearchTest, OtherSearchTypesKeepTheRecordsStepFunction) {
   TestProblem p = Shifted();
   Start(p);
-  DenseVector *x = Make({0, 0}), *d = Make({1, 1}), *out = Make({0, 0});
+  DenseVector *x = Make({0, 0}), *d = Make({-20, 20}), *out = Make({0, 0});
+  for (int type : std::vector<int>{SEARCH_PROJECTED_LINE, SEARCH_PROJECTED_ARC, 7}) {
+    SCOPED_TRACE(type);
+    Search search = {Search_ProjectedLine, 1e-4, 1e-8, 0.5, 2};
+    double value = -1, t = 1;
+    int count = 0;
+    p.functionCalls.clear();
+    Search_DirectionUnprojected(mcp_, evaluation_, type, RESIDUAL_NORMAL_MAP, x, 1e-9, nullptr,
+                                d, out, &value, &t, &count, &search);
+    EXPECT_EQ(search.stepFunction, Search_ProjectedLine);
+    ASSERT_FALSE(p.functionCalls.empty());
+    EXPECT_EQ(p.functionCalls[0], (std::vector<double>{10, -10}));
+    // The point form likewise keeps it.
+    search.stepFunction = Search_ProjectedLinePoint;
+    Search_PointUnprojected(mcp_, evaluation_, type, RESIDUAL_NORMAL_MAP, x, 1e-9, nullptr, d,
+                            out, &value, &t, &count, &search);
+    EXPECT_EQ(search.stepFunction, Search_ProjectedLinePoint);
+  }
+  // Without a step function in the record such a type cannot search.
   for (int type : std::vector<int>{SEARCH_PROJECTED_LINE, SEARCH_PROJECTED_ARC, 7}) {
     EXPECT_EXIT(SearchWithType(mcp_, evaluation_, type, x, d, out),
                 ::testing::ExitedWithCode(255), "^Cannot determine searchtype.\n$")
