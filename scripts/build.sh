@@ -62,7 +62,7 @@ for p in "${!part_option[@]}"; do
 done
 
 deps=(--for lib)
-for p in $parts; do deps+=(--for "$p"); done
+for p in "${!on[@]}"; do deps+=(--for "$p"); done
 scripts/install-deps.sh "${deps[@]}"
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}" "${settings[@]}" >/dev/null
 cmake --build "$dir" -j "$(nproc)" "${target[@]}"
