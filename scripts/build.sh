@@ -8,7 +8,7 @@
 # scripts/install-deps.sh: lib alone builds the shared library, its LUSOL
 # library, the examples and the options reference; tests, ampl, octave and
 # bench add the test suite, tolmirampl, the MEX plug-ins and the benchmarks
-# (TOLMIR_BUILD_TESTS, TOLMIR_BUILD_AMPL, TOLMIR_BUILD_MEX,
+# (TOLMIR_BUILD_TESTS, TOLMIR_BUILD_AMPL, TOLMIR_BUILD_OCTAVE,
 # TOLMIR_BUILD_BENCH).  DIR is the build folder (default build); -D
 # settings go to cmake after the script's own; --target builds one target
 # only.  For example, the library and tolmirampl, then their installation:
@@ -46,7 +46,7 @@ dir=${dir:-build}
 
 # The build options of the parts; lib is always built.
 declare -A part_option=([tests]=TOLMIR_BUILD_TESTS [ampl]=TOLMIR_BUILD_AMPL
-                        [octave]=TOLMIR_BUILD_MEX [bench]=TOLMIR_BUILD_BENCH)
+                        [octave]=TOLMIR_BUILD_OCTAVE [bench]=TOLMIR_BUILD_BENCH)
 declare -A on=()
 for p in $parts; do
   case "$p" in
