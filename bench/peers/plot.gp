@@ -24,7 +24,6 @@ spread(n, i) = n * 1.07 ** (i - (nseries + 1) / 2.0)
 set terminal pngcairo size 1800,1150 noenhanced font ',11'
 set output ARG3
 set datafile separator "\t"
-set datafile missing NaN
 title = 'Solve time against n' . (ARGC >= 5 && strlen(ARG5) > 0 ? ', run of ' . ARG5 : '')
 set multiplot layout 2,3 title title font ',14'
 
