@@ -110,8 +110,12 @@ int main() {
   Tolmir_AddOptions(options);
   Options_Default(options);
 
-  int count = GENERAL_OPTION_COUNT;
-  for (int k = 0; k < options->count; ++k) count += options->tables[k]->count;
+  int count = GENERAL_OPTION_COUNT, listed = 0;
+  for (int i = 0; i < GENERAL_OPTION_COUNT; ++i) listed += GeneralOptions[i].visible == 1;
+  for (int k = 0; k < options->count; ++k) {
+    count += options->tables[k]->count;
+    for (int i = 0; i < options->tables[k]->count; ++i) listed += options->tables[k]->entries[i].visible == 1;
+  }
 
   std::printf("# Options reference\n\n");
   std::printf(
@@ -126,6 +130,15 @@ int main() {
       "(the keywords of a keyword option, `yes`/`no`, or the kind of number); whether the listing "
       "shows it by default (`listed`) or only with `output_hidden_options yes` (`hidden`); what it "
       "does.\n\n");
+  std::printf(
+      "The option listing: `Options_Display` prints one line `name value` for each listed option "
+      "(%d of the %d; the other %d are hidden). It goes to the status stream (`Output_SetStatus`), "
+      "and to the log as well when `output_options` is yes; with `output_hidden_options yes` it "
+      "shows every option. A host calls it after applying its settings; `tolmirampl` calls it "
+      "after its keywords and options files, so `output_options=yes` on its command line (or "
+      "`statusfile=...`) shows what was set, and a misspelt name, which it ignores without a "
+      "message, shows up as the option keeping its old value.\n\n",
+      listed, count, count - listed);
   std::printf(
       "Set options with a line `name value` in an options file (`Options_Read`) or through "
       "`Options_Set`, or with the typed calls (`Options_SetInt`, ...). Names are matched without "

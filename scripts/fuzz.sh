@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Builds the options fuzz target (fuzz/options_fuzz.cpp) with clang's
-# libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer, and runs it
-# from the seed corpus fuzz/corpus with the dictionary fuzz/options.dict.
+# Installs what the fuzz target needs (scripts/install-deps.sh --for fuzz:
+# clang and its libFuzzer runtime), builds the options fuzz target
+# (fuzz/options_fuzz.cpp) with clang's libFuzzer, AddressSanitizer and
+# UndefinedBehaviorSanitizer in build-fuzz/, and runs it from the seed corpus
+# fuzz/corpus with the dictionary fuzz/options.dict.
 #
 #   scripts/fuzz.sh --short          20-second run for the test script; skips
 #                                    (status 0) when clang or its fuzzer
-#                                    runtime is missing
+#                                    runtime does not work
 #   scripts/fuzz.sh [--jobs N] [--runs R] [--time S]
 #                                    long run: N workers (default 4), R runs
 #                                    per worker (default 250000) or S seconds
@@ -15,24 +17,38 @@
 # 0.1 s, sanitizer report, or a claimed solution
 # that the harness's own residual rejects) stops the run with a non-zero
 # status; the input is written to build-fuzz/findings/.  New corpus entries
-# go to build-fuzz/corpus, never into the source tree.
+# go to build-fuzz/corpus, never into the source tree.  --help prints this
+# and does nothing else.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/lib/usage.sh
+answer_help "$@"
 
 short=0
 jobs=4
 runs=250000
 seconds=0
+# count NAME VALUE: VALUE, a whole number of at least 1 (0 for --time too).
+count() {
+  case "$2" in
+    ''|*[!0-9]*) refuse "$1 needs a whole number, not '$2'" ;;
+  esac
+  if [ "$1" != --time ] && [ "$2" -lt 1 ]; then refuse "$1 needs at least 1"; fi
+}
 while [ $# -gt 0 ]; do
   case "$1" in
     --short) short=1 ;;
-    --jobs) jobs="$2"; shift ;;
-    --runs) runs="$2"; shift ;;
-    --time) seconds="$2"; shift ;;
-    *) echo "usage: scripts/fuzz.sh [--short] [--jobs N] [--runs R] [--time S]" >&2; exit 2 ;;
+    --jobs|--runs|--time)
+      [ $# -ge 2 ] || refuse "$1 needs a value"
+      count "$1" "$2"
+      case "$1" in --jobs) jobs="$2" ;; --runs) runs="$2" ;; --time) seconds="$2" ;; esac
+      shift ;;
+    *) refuse "unknown argument $1" ;;
   esac
   shift
 done
+
+scripts/install-deps.sh --for fuzz
 
 # clang with the libFuzzer runtime (Debian: clang and libclang-rt-14-dev).
 probe=$(mktemp -d)

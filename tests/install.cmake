@@ -6,6 +6,10 @@
 # Warning is built the same way with pkg-config and a run-time path: the
 # installed library must still print its own warning and error and end with
 # its exit status 255.  The last two programs run without LD_LIBRARY_PATH.
+# The version is the same everywhere: pkg-config's, the CMake package's
+# (requests such as 5.0.05 EXACT and 5.0 are accepted, later or other major
+# versions refused), the shared library's file name and the version the
+# installed library reports (Tolmir_Version, printed by the example).
 #
 # Included by tests/CMakeLists.txt, this file adds the test; run with
 # `cmake -P` by that test, it performs the check.
@@ -77,6 +81,30 @@ if(NOT result EQUAL 0 OR NOT out MATCHES "\n \\*\\* EXIT - solution found\\.\n")
   message(FATAL_ERROR "the pkg-config host did not solve its problem (${result}):\n${out}\n${err}")
 endif()
 
+# One version: pkg-config's is the one the installed library reports, and
+# the library's file carries it too.
+run_step("pkg-config --modversion" pkg-config --modversion tolmir)
+string(STRIP "${step_output}" pc_version)
+string(REPLACE "." "\\." pc_version_pattern "${pc_version}")
+if(NOT out MATCHES "\nTolmir ${pc_version_pattern}: termination code")
+  message(FATAL_ERROR "pkg-config says version ${pc_version}; the library reports another:\n${out}")
+endif()
+if(NOT EXISTS "${prefix}/${TOLMIR_LIBDIR}/libtolmir50.so.${pc_version}")
+  file(GLOB installed_libraries "${prefix}/${TOLMIR_LIBDIR}/libtolmir50.so*")
+  message(FATAL_ERROR "no libtolmir50.so.${pc_version} among ${installed_libraries}")
+endif()
+foreach(request --exact-version=5.0.05 --atleast-version=5.0.05 --atleast-version=5.0
+                --atleast-version=5 --max-version=5.0.05)
+  run_step("pkg-config ${request}" pkg-config ${request} tolmir)
+endforeach()
+foreach(request --atleast-version=5.0.06 --atleast-version=5.1 --exact-version=5.0.0
+                --max-version=5.0.04)
+  execute_process(COMMAND pkg-config ${request} tolmir RESULT_VARIABLE result)
+  if(result EQUAL 0)
+    message(FATAL_ERROR "pkg-config ${request} tolmir accepted version ${pc_version}")
+  endif()
+endforeach()
+
 # The host with functions of its own named Error, Warning and Options_Set.
 foreach(f interposing_host.c line_problem.c line_problem.h)
   configure_file("${TOLMIR_HOSTS_DIR}/${f}" "${work}/host/${f}" COPYONLY)
@@ -102,7 +130,26 @@ endif()
 file(WRITE "${work}/consumer/CMakeLists.txt"
   "cmake_minimum_required(VERSION 3.16)\n"
   "project(TolmirConsumer C)\n"
-  "find_package(Tolmir 5 REQUIRED)\n"
+  "find_package(Tolmir 5.0.05 EXACT REQUIRED)\n"
+  "if(NOT Tolmir_VERSION STREQUAL \"${pc_version}\")\n"
+  "  message(FATAL_ERROR \"CMake package version \${Tolmir_VERSION}, pkg-config ${pc_version}\")\n"
+  "endif()\n"
+  "# Requests the package must accept, then requests it must refuse.\n"
+  "foreach(request \"5.0.5 EXACT\" 5.0 5 5.0.04 5.0...6 5.0.05...5.0.05 5.0...<5.1)\n"
+  "  separate_arguments(words UNIX_COMMAND \"\${request}\")\n"
+  "  find_package(Tolmir \${words} QUIET)\n"
+  "  if(NOT Tolmir_FOUND)\n"
+  "    message(FATAL_ERROR \"find_package(Tolmir \${request}) refused version 5.0.05\")\n"
+  "  endif()\n"
+  "endforeach()\n"
+  "foreach(request 5.0.06 5.1 6 4 4.9 \"5.0.04 EXACT\" \"5.0.0 EXACT\" 5.0.06...6 4...<5.0.05)\n"
+  "  separate_arguments(words UNIX_COMMAND \"\${request}\")\n"
+  "  find_package(Tolmir \${words} QUIET)\n"
+  "  if(Tolmir_FOUND)\n"
+  "    message(FATAL_ERROR \"find_package(Tolmir \${request}) accepted version 5.0.05\")\n"
+  "  endif()\n"
+  "endforeach()\n"
+  "find_package(Tolmir 5.0 REQUIRED)\n"
   "add_executable(host ${work}/host/host.c)\n"
   "target_link_libraries(host PRIVATE Tolmir::tolmir50 m)\n")
 run_step("configure the find_package consumer" ${CMAKE_COMMAND} -S "${work}/consumer" -B "${work}/consumer/build"

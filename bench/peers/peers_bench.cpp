@@ -9,9 +9,9 @@
 //   - PETSc/TAO: the semismooth (ssils, ssfls) and active-set (asils, asfls)
 //     complementarity solvers, sparse Jacobian, general bounds.
 // Every answer is judged by the benchmark's own min-map residual at the
-// returned point (not by the solver's claim).  Writes results.csv,
-// results.md, the plot data and plot.gp (and plot.png when gnuplot runs)
-// into the output folder.
+// returned point (not by the solver's claim).  Writes results.csv and
+// results.md into the output folder (run.sh then draws plot.png from them
+// with plot.sh).
 //
 //   peers_bench OUTPUT_DIR [--quick] [--siconos-dir DIR] [--only TEXT]
 //               [--time-cap SECONDS]
@@ -834,37 +834,6 @@ int main(int argc, char **argv) {
   }
   md.close();
 
-  // Plot data: seconds against n per scalable family and solver (solved
-  // runs), one panel per family.
-  std::map<std::string, std::map<std::string, std::vector<const Row *>>> series;
-  for (const Row &r : rows) {
-    if (!r.ran || !r.Solved()) continue;
-    if (!IsScalableFamily(r.family)) continue;
-    series[r.family][r.solver].push_back(&r);
-  }
-  std::ofstream gp(out + "/plot.gp");
-  gp << "set terminal pngcairo size 1800,1100 noenhanced\nset output '" << out << "/plot.png'\n"
-     << "set multiplot layout 2,3 title 'Solve time against n (solved runs only), " << date << "'\n"
-     << "set logscale xy\nset xlabel 'n'\nset ylabel 'seconds'\nset key top left font ',9'\n";
-  int k = 0;
-  for (const auto &family : series) {
-    gp << "set title '" << family.first << "'\nplot ";
-    bool first = true;
-    for (const auto &s : family.second) {
-      const std::string file = out + "/plot_" + std::to_string(k) + ".dat";
-      std::ofstream d(file);
-      for (const Row *r : s.second) d << r->n << ' ' << std::max(r->seconds, 1e-5) << '\n';
-      gp << (first ? "" : ", ") << "'" << file << "' using 1:2 with linespoints title '" << s.first << "'";
-      first = false;
-      ++k;
-    }
-    gp << "\n";
-  }
-  gp << "unset multiplot\n";
-  gp.close();
-  if (k > 0 && std::system(("gnuplot " + out + "/plot.gp").c_str()) != 0) {
-    std::fprintf(stderr, "gnuplot failed; plot.gp is left for a rerun\n");
-  }
-  std::fprintf(stderr, "wrote %s/results.csv, results.md, plot.gp\n", out.c_str());
+  std::fprintf(stderr, "wrote %s/results.csv, results.md\n", out.c_str());
   return 0;
 }

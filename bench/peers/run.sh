@@ -1,6 +1,6 @@
 #!/bin/sh
 # Builds and runs the peer benchmark; writes results.csv, results.md and
-# plot.png into bench/peers/results (or the folder given as $1).
+# plot.png (drawn by plot.sh) into bench/peers/results (or the folder given).
 #   bench/peers/run.sh [OUTPUT_DIR] [--quick] [--install] [--jobs=N] [--help]
 # --install first installs the peers from Debian's packages (needs root or
 # sudo); --quick uses smaller sizes (no grids of n = 10^5, random LCPs up
@@ -15,15 +15,22 @@ OUT="$HERE/results"
 QUICK=""
 INSTALL=""
 JOBS=1
-usage() { awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$HERE/run.sh"; }
+. "$ROOT/scripts/lib/usage.sh"
+answer_help "$@"
+OUT_GIVEN=""
 for a in "$@"; do
   case "$a" in
-    -h|--help) usage; exit 0 ;;
     --quick) QUICK="--quick" ;;
     --install) INSTALL=1 ;;
-    --jobs=*) JOBS="${a#--jobs=}" ;;
-    -*) echo "run.sh: unknown option $a" >&2; usage >&2; exit 2 ;;
-    *) OUT="$a" ;;
+    --jobs=*)
+      JOBS="${a#--jobs=}"
+      case "$JOBS" in
+        ''|*[!0-9]*|0) refuse "--jobs needs a whole number of at least 1, not '$JOBS'" ;;
+      esac ;;
+    -*) refuse "unknown option $a" ;;
+    *)
+      if [ -n "$OUT_GIVEN" ]; then refuse "one output folder only ($OUT_GIVEN, then $a)"; fi
+      OUT="$a"; OUT_GIVEN="$a" ;;
   esac
 done
 if [ -n "$INSTALL" ]; then sh "$HERE/install_peers.sh"; fi
@@ -41,3 +48,4 @@ mkdir -p "$OUT"
 # Progress goes to stderr; stdout carries a line naming each peer run and
 # whatever the peers' BLAS prints during it (see README.md).
 "$BUILD/peers_bench" "$OUT" $QUICK --jobs "$JOBS" --siconos-dir "$SICONOS_DATA" > "$OUT/peers_stdout.log"
+sh "$HERE/plot.sh" "$OUT" || echo "run.sh: the results are written, but no plot was drawn" >&2
