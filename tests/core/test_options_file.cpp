@@ -141,7 +141,7 @@ TEST_F(OptionsFileTest, FilesGiveTheirMessagesResultsAndValues) {
        " > time_limit inf\n",
        {{G(OPT_INFINITY), 1e20}, {G(OPT_TIME_LIMIT), HUGE_VAL}, {G(OPT_CONVERGENCE_TOLERANCE), 1e-06},
         {G(OPT_CHEN_LAMBDA), 0.8}}},
-      {"white space around names and values is kept as specified", "   time_limit \t 7  \n", 0,
+      {"white space around names and values is kept in the echo", "   time_limit \t 7  \n", 0,
        " > time_limit \t 7  \n", {{G(OPT_TIME_LIMIT), 7.0}}},
       {"text after a value makes it invalid", "   time_limit \t 7 trailing  \n", 2,
        "Options: Read: Line 1 invalid: time_limit \t 7 trailing  \n", {{G(OPT_TIME_LIMIT), 3600.0}}},
