@@ -78,6 +78,16 @@ static void FormatDouble(char *buffer, size_t size, double value) {
 // Whether only white space is left from p on.
 static int OnlySpaceLeft(const char *p) { return *SkipSpace(p) == '\0'; }
 
+// Appends the decimal digit d to the count significant digits held in
+// digits (OPTIONS_LINE_SIZE characters), dropping leading zeros.  Returns 0
+// when the buffer is full, which no line of at most 1023 characters reaches.
+static int KeepDigit(char *digits, int *count, char d) {
+  if (*count == 0 && d == '0') return 1;
+  if (*count == OPTIONS_LINE_SIZE) return 0;
+  digits[(*count)++] = d;
+  return 1;
+}
+
 // Reads an integer option's value: the whole text, apart from white space
 // before and after, is one decimal number whose value is an integer that
 // fits an int: an optional sign, digits with an optional fraction, an
@@ -94,17 +104,16 @@ static int ParseInt(const char *text, int *value) {
     ++p;
   }
   // The significant digits of the mantissa (from its first nonzero digit
-  // on) and the power of ten that scales them; a line holds at most 1023
-  // characters, so the buffer holds every digit.
+  // on) and the power of ten that scales them.
   char digits[OPTIONS_LINE_SIZE];
   int count = 0, mantissaDigits = 0;
   long long power = 0;
   for (; *p >= '0' && *p <= '9'; ++p, ++mantissaDigits) {
-    if (count > 0 || *p != '0') digits[count++] = *p;
+    if (!KeepDigit(digits, &count, *p)) return 0;
   }
   if (*p == '.') {
     for (++p; *p >= '0' && *p <= '9'; ++p, ++mantissaDigits) {
-      if (count > 0 || *p != '0') digits[count++] = *p;
+      if (!KeepDigit(digits, &count, *p)) return 0;
       --power;
     }
   }
