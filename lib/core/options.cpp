@@ -75,9 +75,27 @@ static void FormatDouble(char *buffer, size_t size, double value) {
   if (c != (locale_t)0) uselocale(previous);
 }
 
-// Reads an int as "%d" does: leading white space, an optional sign, then
-// decimal digits; the text after the number is ignored.  Returns 0 when no
-// number is there or it does not fit an int.
+// Whether only white space is left from p on.
+static int OnlySpaceLeft(const char *p) { return *SkipSpace(p) == '\0'; }
+
+// Appends the decimal digit d to the count significant digits held in
+// digits (OPTIONS_LINE_SIZE characters), dropping leading zeros.  Returns 0
+// when the buffer is full, which no line of at most 1023 characters reaches.
+static int KeepDigit(char *digits, int *count, char d) {
+  if (*count == 0 && d == '0') return 1;
+  if (*count == OPTIONS_LINE_SIZE) return 0;
+  digits[(*count)++] = d;
+  return 1;
+}
+
+// Reads an integer option's value: the whole text, apart from white space
+// before and after, is one decimal number whose value is an integer that
+// fits an int: an optional sign, digits with an optional fraction, an
+// optional exponent ("12", "-40", "+6", "1e6", "1000.0", "25e-1" are 12,
+// -40, 6, 1000000, 1000, invalid).  The value is decided exactly on the
+// decimal digits, without rounding through a double.  Returns 0, leaving
+// value alone, for anything else: a fraction (1.5), text after the number
+// (12abc, 10s), no number at all, a value outside int.
 static int ParseInt(const char *text, int *value) {
   const char *p = SkipSpace(text);
   int negative = 0;
@@ -85,12 +103,47 @@ static int ParseInt(const char *text, int *value) {
     negative = (*p == '-');
     ++p;
   }
-  if (*p < '0' || *p > '9') return 0;
-  long long v = 0;
-  while (*p >= '0' && *p <= '9') {
-    v = v * 10 + (*p - '0');
-    if (v > 2147483648LL) return 0;
+  // The significant digits of the mantissa (from its first nonzero digit
+  // on) and the power of ten that scales them.
+  char digits[OPTIONS_LINE_SIZE];
+  int count = 0, mantissaDigits = 0;
+  long long power = 0;
+  for (; *p >= '0' && *p <= '9'; ++p, ++mantissaDigits) {
+    if (!KeepDigit(digits, &count, *p)) return 0;
+  }
+  if (*p == '.') {
+    for (++p; *p >= '0' && *p <= '9'; ++p, ++mantissaDigits) {
+      if (!KeepDigit(digits, &count, *p)) return 0;
+      --power;
+    }
+  }
+  if (mantissaDigits == 0) return 0;
+  if (*p == 'e' || *p == 'E') {
     ++p;
+    int exponentNegative = 0;
+    if (*p == '+' || *p == '-') {
+      exponentNegative = (*p == '-');
+      ++p;
+    }
+    if (*p < '0' || *p > '9') return 0;
+    long long exponent = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+      if (exponent < 100000) exponent = exponent * 10 + (*p - '0');
+    }
+    power += exponentNegative ? -exponent : exponent;
+  }
+  if (!OnlySpaceLeft(p)) return 0;
+  // Trailing zeros of the digits move into the power.
+  while (count > 0 && digits[count - 1] == '0') {
+    --count;
+    ++power;
+  }
+  long long v = 0;
+  if (count > 0) {
+    if (power < 0) return 0;                     // a fraction is left
+    if (count + power > 10) return 0;            // more than ten digits: outside int
+    for (int i = 0; i < count; ++i) v = v * 10 + (digits[i] - '0');
+    for (long long i = 0; i < power; ++i) v *= 10;
   }
   if (negative) v = -v;
   if (v < -2147483647LL - 1 || v > 2147483647LL) return 0;
@@ -98,20 +151,36 @@ static int ParseInt(const char *text, int *value) {
   return 1;
 }
 
-// Reads a double as "%lf" does, in the C locale: leading white space, then the
-// usual decimal and exponent forms; the text after the number is ignored.
-// Returns 0 when no number is there.
+// Reads a double as "%lf" does, in the C locale: leading white space, then
+// the usual decimal and exponent forms (also "inf" and "nan"); only white
+// space may follow the number.  Returns 0 when no number is there or text
+// follows it (10s, 1e-6x).  Whether the number is a meaningful value of the
+// option is OptionDoubleAllowed's decision.
 static int ParseDouble(const char *text, double *value) {
   const char *p = SkipSpace(text);
   char *end = NULL;
   locale_t c = CLocale();
   double v = (c != (locale_t)0) ? strtod_l(p, &end, c) : strtod(p, &end);
-  if (end == p) return 0;
-  // NaN is no value: every comparison with it is false, so a limit, a
-  // tolerance or a bound given as NaN would silently stop meaning anything.
-  if (v != v) return 0;
+  if (end == p || !OnlySpaceLeft(end)) return 0;
   *value = v;
   return 1;
+}
+
+// Whether value is a meaningful value of the real option entry: any finite
+// number, and +infinity for an upper limit, where it means no limit (the
+// option infinity itself and the options whose last word is limit or
+// maximum, such as time_limit).  Any other non-finite value would make the
+// test the option steers pass always or never: every comparison with NaN is
+// false, and an infinite convergence_tolerance would call any point a
+// solution.
+static int OptionDoubleAllowed(const Option *entry, double value) {
+  if (value != value) return 0;
+  if (value - value == 0.0) return 1;  // finite
+  if (value < 0.0) return 0;
+  const char *underscore = strrchr(entry->name, '_');
+  const char *lastWord = underscore != NULL ? underscore + 1 : entry->name;
+  return strcmp(entry->name, "infinity") == 0 || strcmp(lastWord, "limit") == 0 ||
+         strcmp(lastWord, "maximum") == 0;
 }
 
 // Reads a boolean: only the first character counts; '1', 'y', 'Y' are yes,
@@ -405,16 +474,19 @@ extern "C" int Options_SetInt(Options *options, const char *name, int value) {
   return 0;
 }
 
-// Sets a double option unchanged; hooks only.  Returns 0, 2 or 3.  NaN is
-// an invalid value, as on an options line: the Set message names the option
-// as given, the entry is unchanged and the result is 2 (as Options_Set
-// returns for an invalid line).
+// Sets a double option unchanged; hooks only.  Returns 0, 2 or 3.  A value
+// the option cannot mean anything with (NaN, and a non-finite value other
+// than +infinity for an upper limit: OptionDoubleAllowed) is invalid, as on
+// an options line: the Set message names the option as given with the value
+// ("nan", "inf", "-inf"), the entry is unchanged and the result is 2 (as
+// Options_Set returns for an invalid line).
 extern "C" int Options_SetDouble(Options *options, const char *name, double value) {
   OptionLocation where;
   int result = FindForSet(options, name, KIND_DOUBLE, "Options: SetDouble: invalid type.\n", &where);
   if (result != 0) return result;
-  if (value != value) {
-    Output_Printf(OUTPUT_ALL, "Options: Set: option invalid: %s nan\n", name);
+  if (!OptionDoubleAllowed(where.entry, value)) {
+    const char *text = value != value ? "nan" : value > 0.0 ? "inf" : "-inf";
+    Output_Printf(OUTPUT_ALL, "Options: Set: option invalid: %s %s\n", name, text);
     return 2;
   }
   where.entry->doubleValue = value;
@@ -487,7 +559,7 @@ static int StoreValue(const OptionLocation *where, const char *value) {
     }
     case OPTION_DOUBLE: {
       double v;
-      if (!ParseDouble(value, &v)) return 0;
+      if (!ParseDouble(value, &v) || !OptionDoubleAllowed(entry, v)) return 0;
       entry->doubleValue = v;
       return 1;
     }

@@ -345,6 +345,32 @@ TEST(ProgramKeywords, MisspeltSolverOptionIsIgnored) {
   EXPECT_EQ(SolveResultOf(stub), 0);
 }
 
+// Solver option values given as keywords are read exactly, as in an
+// options file: an integral value in exponent form is that integer; a
+// fraction or an infinite tolerance is invalid and leaves the option as it
+// was.
+TEST(ProgramKeywords, SolverOptionValuesAreReadExactly) {
+  struct Row {
+    const char *name;
+    NlProblem problem;
+    std::string keyword;
+    int solveResult;
+  } rows[] = {
+      {"exponent_form_limit", Ncp(), "cumulative_iteration_limit=1e6", 0},
+      {"exponent_form_zero", Ncp(), "major_iteration_limit=0e3", 400},
+      {"fraction_ignored", Ncp(), "major_iteration_limit=0.5", 0},
+      {"trailing_text_ignored", Ncp(), "major_iteration_limit=0abc", 0},
+      {"infinite_tolerance_ignored", NoProgress(), "convergence_tolerance=inf", 510},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.keyword);
+    const std::string stub = Stub(r.problem, std::string("exact_") + r.name);
+    const ProgramRun run = RunProgram({stub, "-AMPL", r.keyword});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(SolveResultOf(stub), r.solveResult);
+  }
+}
+
 TEST(ProgramKeywords, BadValueEndsWithExitCode2) {
   const std::string stub = Stub(Ncp(), "badvalue");
   const ProgramRun run = RunProgram({stub, "-AMPL", "debug=abc"});

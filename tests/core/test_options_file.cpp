@@ -107,37 +107,44 @@ TEST_F(OptionsFileTest, FilesGiveTheirMessagesResultsAndValues) {
        " > presolve no\nOptions: Read: Line 2 invalid: presolve maybe\n"
        "Options: Read: Line 3 invalid: presolve\nOptions: Read: Line 4 invalid: presolve 2\n",
        {{P(OPT_PRESOLVE), 0}}},
-      {"integer values", "major_iteration_limit 12abc\nminor_iteration_limit   -40\n"
-       "crash_iteration_limit +6\noutput_presolve_level 1.9\n", 0,
-       " > major_iteration_limit 12abc\n > minor_iteration_limit   -40\n > crash_iteration_limit +6\n"
-       " > output_presolve_level 1.9\n",
+      {"integer values", "major_iteration_limit 12\nminor_iteration_limit   -40\n"
+       "crash_iteration_limit +6\noutput_presolve_level 1.0\n", 0,
+       " > major_iteration_limit 12\n > minor_iteration_limit   -40\n > crash_iteration_limit +6\n"
+       " > output_presolve_level 1.0\n",
        {{G(OPT_MAJOR_ITERATION_LIMIT), 12}, {G(OPT_MINOR_ITERATION_LIMIT), -40},
         {G(OPT_CRASH_ITERATION_LIMIT), 6}, {P(OPT_OUTPUT_PRESOLVE_LEVEL), 1}}},
       {"wrong integer values", "major_iteration_limit abc\nmajor_iteration_limit\n"
-       "major_iteration_limit 99999999999\nmajor_iteration_limit yes\n", 2,
+       "major_iteration_limit 99999999999\nmajor_iteration_limit yes\n"
+       "major_iteration_limit 12abc\noutput_presolve_level 1.9\n", 2,
        "Options: Read: Line 1 invalid: major_iteration_limit abc\n"
        "Options: Read: Line 2 invalid: major_iteration_limit\n"
        "Options: Read: Line 3 invalid: major_iteration_limit 99999999999\n"
-       "Options: Read: Line 4 invalid: major_iteration_limit yes\n",
-       {{G(OPT_MAJOR_ITERATION_LIMIT), 500}}},
-      {"double values", "convergence_tolerance 2.5e-3\ntime_limit 60\nchen_lambda .25x\ninfinity 1E+30\n", 0,
-       " > convergence_tolerance 2.5e-3\n > time_limit 60\n > chen_lambda .25x\n > infinity 1E+30\n",
+       "Options: Read: Line 4 invalid: major_iteration_limit yes\n"
+       "Options: Read: Line 5 invalid: major_iteration_limit 12abc\n"
+       "Options: Read: Line 6 invalid: output_presolve_level 1.9\n",
+       {{G(OPT_MAJOR_ITERATION_LIMIT), 500}, {P(OPT_OUTPUT_PRESOLVE_LEVEL), 1}}},
+      {"double values", "convergence_tolerance 2.5e-3\ntime_limit 60\nchen_lambda .25\ninfinity 1E+30\n", 0,
+       " > convergence_tolerance 2.5e-3\n > time_limit 60\n > chen_lambda .25\n > infinity 1E+30\n",
        {{G(OPT_CONVERGENCE_TOLERANCE), 2.5e-3}, {G(OPT_TIME_LIMIT), 60.0}, {G(OPT_CHEN_LAMBDA), 0.25},
         {G(OPT_INFINITY), 1e30}}},
-      {"wrong double values", "convergence_tolerance x\nconvergence_tolerance ,5\n", 2,
+      {"wrong double values", "convergence_tolerance x\nconvergence_tolerance ,5\nchen_lambda .25x\n", 2,
        "Options: Read: Line 1 invalid: convergence_tolerance x\n"
-       "Options: Read: Line 2 invalid: convergence_tolerance ,5\n",
-       {{G(OPT_CONVERGENCE_TOLERANCE), 1e-06}}},
-      {"NaN is never a double value (infinity is)",
-       "infinity nan\ntime_limit NAN\nconvergence_tolerance -nan(0x1)\nchen_lambda inf\n", 2,
+       "Options: Read: Line 2 invalid: convergence_tolerance ,5\n"
+       "Options: Read: Line 3 invalid: chen_lambda .25x\n",
+       {{G(OPT_CONVERGENCE_TOLERANCE), 1e-06}, {G(OPT_CHEN_LAMBDA), 0.8}}},
+      {"NaN is never a double value, infinity only for an upper limit",
+       "infinity nan\ntime_limit NAN\nconvergence_tolerance -nan(0x1)\nchen_lambda inf\ntime_limit inf\n", 2,
        "Options: Read: Line 1 invalid: infinity nan\n"
        "Options: Read: Line 2 invalid: time_limit NAN\n"
        "Options: Read: Line 3 invalid: convergence_tolerance -nan(0x1)\n"
-       " > chen_lambda inf\n",
-       {{G(OPT_INFINITY), 1e20}, {G(OPT_TIME_LIMIT), 3600.0}, {G(OPT_CONVERGENCE_TOLERANCE), 1e-06},
-        {G(OPT_CHEN_LAMBDA), HUGE_VAL}}},
-      {"white space around names and values is kept as specified", "   time_limit \t 7 trailing  \n", 0,
-       " > time_limit \t 7 trailing  \n", {{G(OPT_TIME_LIMIT), 7.0}}},
+       "Options: Read: Line 4 invalid: chen_lambda inf\n"
+       " > time_limit inf\n",
+       {{G(OPT_INFINITY), 1e20}, {G(OPT_TIME_LIMIT), HUGE_VAL}, {G(OPT_CONVERGENCE_TOLERANCE), 1e-06},
+        {G(OPT_CHEN_LAMBDA), 0.8}}},
+      {"white space around names and values is kept in the echo", "   time_limit \t 7  \n", 0,
+       " > time_limit \t 7  \n", {{G(OPT_TIME_LIMIT), 7.0}}},
+      {"text after a value makes it invalid", "   time_limit \t 7 trailing  \n", 2,
+       "Options: Read: Line 1 invalid: time_limit \t 7 trailing  \n", {{G(OPT_TIME_LIMIT), 3600.0}}},
       {"an invalid line does not stop the file", "nonsense\nmajor_iteration_limit 3\n", 2,
        "Options: Read: Line 1 invalid: nonsense\n > major_iteration_limit 3\n",
        {{G(OPT_MAJOR_ITERATION_LIMIT), 3}}},
@@ -269,7 +276,8 @@ TEST_F(OptionsFileTest, NumbersUseTheCLocaleWhateverTheHostsLocale) {
   ASSERT_STREQ(probe, "0,5");  // the host's locale is really in force
   std::string file = WriteFile("chen_lambda 0.25\nconvergence_tolerance 1,5\n");
   CaptureOutput out;
-  EXPECT_EQ(Options_Read(options_, file.c_str()), 0);
+  EXPECT_EQ(Options_Read(options_, file.c_str()), 2);
+  const std::string read = out.status();
   std::string listing;
   out.clear();
   Options_Display(options_);
@@ -277,7 +285,8 @@ TEST_F(OptionsFileTest, NumbersUseTheCLocaleWhateverTheHostsLocale) {
   std::setlocale(LC_ALL, saved.c_str());
   unsetenv("LOCPATH");
   EXPECT_EQ(GeneralOptions[OPT_CHEN_LAMBDA].doubleValue, 0.25);
-  // "1,5" reads as 1 followed by ignored text, as in the C locale.
-  EXPECT_EQ(GeneralOptions[OPT_CONVERGENCE_TOLERANCE].doubleValue, 1.0);
+  // "1,5" is 1 followed by text in the C locale: invalid, the value stays.
+  EXPECT_EQ(GeneralOptions[OPT_CONVERGENCE_TOLERANCE].doubleValue, 1e-06);
+  EXPECT_NE(read.find("Options: Read: Line 2 invalid: convergence_tolerance 1,5\n"), std::string::npos) << read;
   EXPECT_NE(listing.find("chen_lambda 0.25\n"), std::string::npos) << listing;
 }

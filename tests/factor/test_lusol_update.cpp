@@ -503,3 +503,74 @@ TEST(LusolReplace, RandomShapesAndUpdateSequences) {
 }
 
 }  // namespace
+
+namespace {
+
+// The singularity tests of a replacement, on hand-worked 3 by 3 cases with
+// the basis method's tolerances (Utol1 = Utol2 = 1e-11).  The new diagonal
+// of the replaced column is judged twice: absolutely (|diag| <= Utol1) and
+// against the new column (|diag| <= Utol2 vnorm, vnorm the sum of the
+// magnitudes of L^-1 times the new column).  Either makes the column
+// dependent: it leaves the triangle and the rank falls by one.
+TEST(LusolReplace, NewDiagonalIsJudgedAbsolutelyAndAgainstTheNewColumn) {
+  const double p20 = std::ldexp(1.0, 20), m20 = std::ldexp(1.0, -20), m14 = std::ldexp(1.0, -14);
+  struct Case {
+    const char *title;
+    bool sweep;                 // false: A = I; true: A = I + e1 e2' (U has an element off the diagonal)
+    int jrep;                   // the column replaced
+    std::vector<double> column; // the new column
+    int inform;
+    double diag, vnorm;         // worked out by hand
+  } cases[] = {
+      // A = I, column 3 := (p, p, d).  L = I, so v = the column; the row of
+      // column 3 keeps only d: diag = d, vnorm = 2p + d.
+      // 1e-6 > Utol1, but 1e-6 <= 1e-11 (2e6 + 1e-6) = 2e-5: dependent.
+      {"tiny against its column", false, 3, {1e6, 1e6, 1e-6}, LUSOL_INFORM_RANKLOSS, 1e-6, 2e6 + 1e-6},
+      // 1e-4 > 2e-5: kept.
+      {"large enough against its column", false, 3, {1e6, 1e6, 1e-4}, 0, 1e-4, 2e6 + 1e-4},
+      // The same 1e-6 against a small column (2e-11): kept.
+      {"the same diagonal in a small column", false, 3, {1.0, 1.0, 1e-6}, 0, 1e-6, 2.0 + 1e-6},
+      // 1e-12 <= Utol1: dependent whatever the column.
+      {"below the absolute tolerance", false, 3, {1.0, 1.0, 1e-12}, LUSOL_INFORM_RANKLOSS, 1e-12, 2.0 + 1e-12},
+      // A = [1 1 0; 0 1 0; 0 0 1], column 1 := (2^20 + d, 2^20, 2^20).  Row
+      // 1 keeps its element in column 2 and goes last with column 1; the
+      // sweep subtracts row 2 (pivot 1 in column 2, element 2^20 in column
+      // 1) and leaves diag = (2^20 + d) - 2^20 = d = det of the new matrix;
+      // vnorm = 3 2^20 + d.  d = 2^-20 (9.5e-7) <= 1e-11 vnorm (3.1e-5):
+      // dependent.
+      {"tiny after the sweep", true, 1, {p20 + m20, p20, p20}, LUSOL_INFORM_RANKLOSS, m20, 3 * p20 + m20},
+      // d = 2^-14 (6.1e-5) > 3.1e-5: kept.
+      {"large enough after the sweep", true, 1, {p20 + m14, p20, p20}, 0, m14, 3 * p20 + m14},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.title);
+    Matrix A(3, 3);
+    for (int j = 1; j <= 3; j++) A.add(j, j, 1.0);
+    if (c.sweep) A.add(1, 2, 1.0);
+    Factorization F(3, 3, 200);
+    ASSERT_EQ(F.factor(A), 0);
+    ASSERT_EQ(F.pa(LUSOL_RP_UTOL1), 1e-11);
+    ASSERT_EQ(F.pa(LUSOL_RP_UTOL2), 1e-11);
+    SetColumn(A, c.jrep, c.column);
+    double diag = 0.0, vnorm = 0.0;
+    EXPECT_EQ(F.replace(c.jrep, c.column, 2, &diag, &vnorm), c.inform);
+    EXPECT_EQ(F.lu(LUSOL_IP_INFORM), c.inform);
+    EXPECT_DOUBLE_EQ(diag, c.diag);
+    EXPECT_DOUBLE_EQ(vnorm, c.vnorm);
+    EXPECT_EQ(lusol_test::CheckLayout(F, A, 1e-9), "");
+    if (c.inform == LUSOL_INFORM_RANKLOSS) {
+      EXPECT_EQ(F.lu(LUSOL_IP_NRANK), 2);
+      EXPECT_EQ(F.iq[2], c.jrep) << "the dependent column leaves the triangle";
+    } else {
+      EXPECT_EQ(F.lu(LUSOL_IP_NRANK), 3);
+      // The kept factors solve with the new matrix (x = 1 is the truth).
+      const std::vector<double> b = A.times({1.0, 1.0, 1.0});
+      int inform = -1;
+      const std::vector<double> x = F.solve(b, &inform);
+      EXPECT_EQ(inform, 0);
+      for (double xi : x) EXPECT_NEAR(xi, 1.0, 1e-6);
+    }
+  }
+}
+
+}  // namespace
