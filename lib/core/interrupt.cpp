@@ -141,17 +141,25 @@ extern "C" void Interrupt_SetDeadline(int (*passed)(void)) {
   deadlineCalls = 0;
 }
 
+// The check of Interrupt_CheckStatus (its status ignored), then, when a
+// deadline and a buffer are in place and askDeadline is set, the deadline.
+static void CheckBoth(int askDeadline) {
+  int status = 0;
+  Interrupt_CheckStatus(&status);
+  if (askDeadline && interruptDeadline != NULL && interruptJump != NULL && interruptDeadline() != 0) {
+    JumpWith(INTERRUPT_DEADLINE_JUMP);
+  }
+}
+
 // The deadline is asked on every INTERRUPT_DEADLINE_STRIDE-th call only: the
 // factorization checks at every pivot step, and a host clock may cost a
 // system call.
 extern "C" void Interrupt_CheckDeadline(void) {
-  int status = 0;
-  Interrupt_CheckStatus(&status);
-  if (interruptDeadline != NULL && interruptJump != NULL &&
-      ++deadlineCalls % INTERRUPT_DEADLINE_STRIDE == 0 && interruptDeadline() != 0) {
-    JumpWith(INTERRUPT_DEADLINE_JUMP);
-  }
+  CheckBoth(interruptDeadline != NULL && interruptJump != NULL &&
+            ++deadlineCalls % INTERRUPT_DEADLINE_STRIDE == 0);
 }
+
+extern "C" void Interrupt_CheckDeadlineNow(void) { CheckBoth(1); }
 
 extern "C" int Interrupt_JumpValue(void) { return interruptJumpValue; }
 

@@ -30,6 +30,10 @@ void Interrupt_SetDeadline(int (*passed)(void));
    INTERRUPT_DEADLINE_JUMP.  Without a buffer the deadline is ignored. */
 #define INTERRUPT_DEADLINE_STRIDE 32
 void Interrupt_CheckDeadline(void);
+/* The same check asking the deadline at every call: for steps that each
+   cost far more than a clock reading (a column of the dense
+   factorization). */
+void Interrupt_CheckDeadlineNow(void);
 /* The value of the last jump a check made (1 or INTERRUPT_DEADLINE_JUMP),
    for a jump target that handles both or passes the jump on; 0 before the
    first jump. */

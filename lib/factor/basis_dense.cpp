@@ -12,6 +12,7 @@
 #include "core/dense_matrix.h"
 #include "core/dense_vector.h"
 #include "core/idense_vector.h"
+#include "core/interrupt.h"
 #include "core/sparse_matrix.h"
 #include "factor/basis_options.h"
 
@@ -138,6 +139,9 @@ int Dense_Factor(void *object, SparseMatrix *J, IDenseVector *basis) {
   if (n == 0) return BASIS_FACTORED;  // nothing to factor
   const double tolerance = BasisOptions[OPT_FACTORIZATION_PIVOT_TOLERANCE].doubleValue;
   for (int k = 1; k <= n - 1; ++k) {
+    // Each column costs O(n^2): an interrupt, or the solve's deadline, ends
+    // the factorization here by the solve's jump.
+    Interrupt_CheckDeadlineNow();
     // Pivot: the largest magnitude of the remaining block, first in
     // row-by-row order, the diagonal winning ties.
     double best = fabs(F[k][k - 1]);
