@@ -96,17 +96,28 @@ extern "C" void Interrupt_SetInterface(Interrupt_Interface *iface) {
   if (iface == NULL || iface->set == NULL || iface->restore == NULL || iface->check == NULL) {
     Fatal(TOLMIR_INTERNAL_FORMAT, "Interrupt", 183, "SetInterface", "null element");
   }
+  Error_Recover();
   interruptCurrent = iface;
 }
 
 extern "C" Interrupt_Interface *Interrupt_Default(void) {
+  Error_Recover();
   interruptCurrent = &interruptDefault;
   return interruptCurrent;
 }
 
-extern "C" void Interrupt_Set(void) { interruptCurrent->set(interruptCurrent->data); }
+// Whether the current record's set has been called without its restore.
+static int interruptArmed = 0;
 
-extern "C" void Interrupt_Restore(void) { interruptCurrent->restore(interruptCurrent->data); }
+extern "C" void Interrupt_Set(void) {
+  interruptArmed = 1;
+  interruptCurrent->set(interruptCurrent->data);
+}
+
+extern "C" void Interrupt_Restore(void) {
+  interruptArmed = 0;
+  interruptCurrent->restore(interruptCurrent->data);
+}
 
 // Jumps to the registered buffer with value, recording it first.
 [[noreturn]] static void JumpWith(int value) {
@@ -172,7 +183,7 @@ extern "C" void Interrupt_Abandon(void) {
   interruptJump = NULL;
   interruptDeadline = NULL;
   disableSavedValid = 0;
-  Interrupt_Restore();
+  if (interruptArmed) Interrupt_Restore();
 }
 
 // Ignores the interrupt signal and saves the disposition it replaces (one

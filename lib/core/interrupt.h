@@ -41,9 +41,11 @@ int Interrupt_JumpValue(void);
 jmp_buf *Interrupt_GetJump(void);
 void Interrupt_Disable(void);
 void Interrupt_Enable(void);
-/* After a non-local exit out of a solve: no jump target, detection disarmed
-   through the current record (the built-in one reinstates the disposition
-   it replaced), no disposition kept for Interrupt_Enable, no deadline. */
+/* After a non-local exit out of a solve: no jump target, no disposition
+   kept for Interrupt_Enable, no deadline, and detection disarmed through
+   the current record when a set is still without its restore (the built-in
+   record reinstates the disposition it replaced).  A second call does
+   nothing more. */
 void Interrupt_Abandon(void);
 
 TOLMIR_END_C

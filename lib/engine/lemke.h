@@ -160,6 +160,15 @@ void Lemke_AbortRun(void);
    vector without releasing anything. */
 void Lemke_Abandon(void);
 
+/* For the release of a solve a host left by a non-local exit: destroys the
+   timer of the run in progress, clears the start vector and sets the
+   state's reference count back to count, the holders it had before that
+   solve; count 0 frees the state (its reference on the workspace pool is
+   not dropped: the caller restores the pool's count).  Lemke_References
+   is the count now, 0 without a state. */
+void Lemke_RestoreReferences(int count);
+int Lemke_References(void);
+
 TOLMIR_END_C
 
 #endif

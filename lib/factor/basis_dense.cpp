@@ -10,6 +10,7 @@
 #include "tolmir_error.h"
 #include "tolmir_memory.h"
 #include "core/dense_matrix.h"
+#include "core/error.h"
 #include "core/dense_vector.h"
 #include "core/idense_vector.h"
 #include "core/interrupt.h"
@@ -56,12 +57,17 @@ void *Dense_Create(int m, int n, int nnz) {
   d->capacity = m * n;
   d->m = d->n = d->size = 0;
   d->updates = 0;
+  d->F = nullptr;
+  d->work = nullptr;
+  d->rowperm = d->invrow = d->colperm = d->invcol = nullptr;
+  Error_Guard(Dense_Destroy, d);
   d->F = DenseMatrix_Create(m, n);
   d->work = DenseVector_Create(m);
   d->rowperm = IDenseVector_Create(m);
   d->invrow = IDenseVector_Create(m);
   d->colperm = IDenseVector_Create(n);
   d->invcol = IDenseVector_Create(n);
+  Error_Unguard();
   return d;
 }
 

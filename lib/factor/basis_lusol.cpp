@@ -5,6 +5,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "core/error.h"
 #include "tolmir_error.h"
 #include "tolmir_memory.h"
 #include "tolmir_output.h"
@@ -72,11 +73,17 @@ void AllocateRowArrays(LUSOL_Method *lu) {
 
 void FreeRowArrays(LUSOL_Method *lu) {
   Memory_Free(lu->lenr);
+  lu->lenr = nullptr;
   Memory_Free(lu->locr);
+  lu->locr = nullptr;
   Memory_Free(lu->ip);
+  lu->ip = nullptr;
   Memory_Free(lu->iqloc);
+  lu->iqloc = nullptr;
   Memory_Free(lu->ipinv);
+  lu->ipinv = nullptr;
   Memory_Free(lu->v);
+  lu->v = nullptr;
 }
 
 void AllocateColumnArrays(LUSOL_Method *lu) {
@@ -93,14 +100,23 @@ void AllocateColumnArrays(LUSOL_Method *lu) {
 
 void FreeColumnArrays(LUSOL_Method *lu) {
   Memory_Free(lu->lenc);
+  lu->lenc = nullptr;
   Memory_Free(lu->locc);
+  lu->locc = nullptr;
   Memory_Free(lu->iq);
+  lu->iq = nullptr;
   Memory_Free(lu->iploc);
+  lu->iploc = nullptr;
   Memory_Free(lu->iqinv);
+  lu->iqinv = nullptr;
   Memory_Free(lu->singularRows);
+  lu->singularRows = nullptr;
   Memory_Free(lu->singularPositions);
+  lu->singularPositions = nullptr;
   Memory_Free(lu->w);
+  lu->w = nullptr;
   Memory_Free(lu->wT);
+  lu->wT = nullptr;
 }
 
 // The marks are indexed by rows and by positions, so they need the larger
@@ -371,12 +387,16 @@ void LUSOL_Release(LUSOL_Method *lu) {
   FreeRowArrays(lu);
   FreeColumnArrays(lu);
   Memory_Free(lu->rowMarks);
+  lu->rowMarks = nullptr;
   FreeFactors(lu);
 }
 
 void *LUSOL_Create(int m, int n, int nnz) {
   LUSOL_Method *lu = static_cast<LUSOL_Method *>(Memory_Allocate(sizeof(LUSOL_Method)));
+  memset(lu, 0, sizeof(*lu));
+  Error_Guard(LUSOL_Destroy, lu);
   LUSOL_Initialize(lu, m, n, nnz);
+  Error_Unguard();
   return lu;
 }
 
@@ -405,6 +425,7 @@ void LUSOL_Size(void *object, int m, int n, int nnz) {
   }
   if (grownMarks) {
     Memory_Free(lu->rowMarks);
+    lu->rowMarks = nullptr;
     AllocateMarks(lu);
     lu->listMade = 0;
   }
