@@ -464,6 +464,7 @@ Lemke_Status Lemke_Run(LCP *model, Information *info, void *jobTimer) {
 
   Lemke_State *s = Lemke_Create(n, nnz);
   lemkeRunReference = 1;
+  s->pivotCount = 0;  // an interrupt before the first pivot finds none
   s->basisHandle = Workspace_GetBasis();
   s->n = n;
   s->nnz = nnz;
@@ -515,8 +516,10 @@ void Lemke_Abandon(void) {
   Lemke_StartVector = NULL;
 }
 
-void Lemke_AbortRun(void) {
+int Lemke_AbortRun(void) {
+  int pivots = 0;
   if (lemkeRunReference) {
+    pivots = lemkeState->pivotCount;
     lemkeRunReference = 0;
     Lemke_Destroy();
   }
@@ -525,4 +528,5 @@ void Lemke_AbortRun(void) {
     lemkeRunTimer = NULL;
     Timer_Destroy(timer);
   }
+  return pivots;
 }

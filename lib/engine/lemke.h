@@ -152,8 +152,9 @@ Lemke_Status Lemke_Run(LCP *model, Information *info, void *jobTimer);
 
 /* For the jump target of an interrupted solve: when a Lemke_Run is in
    progress, releases what it holds (its reference on the state, its own
-   timer) and marks it ended; otherwise does nothing. */
-void Lemke_AbortRun(void);
+   timer) and marks it ended; otherwise does nothing.  Returns the pivots
+   the interrupted run made (0 without one), which the solve counts. */
+int Lemke_AbortRun(void);
 
 /* For a host that left a call by a non-local exit and reclaims the memory
    of that call itself: forgets the state, the run in progress and the start

@@ -578,7 +578,7 @@ TerminationCode Tolmir_Solve(MCP *problem, Information *info) {
     // interrupt's or the time limit's code.
     Interrupt_Disable();
     solveInterrupted = 1;
-    Lemke_AbortRun();
+    SolverState_Global->minorIterations += Lemke_AbortRun();
     solveCode = Interrupt_JumpValue() == INTERRUPT_DEADLINE_JUMP ? TERMINATION_TIME_LIMIT
                                                                  : TERMINATION_USER_INTERRUPT;
   }

@@ -30,6 +30,13 @@
 
 #include "tolmir.h"
 
+/* UMFPACK's OpenMP runtime keeps a block of its own for the life of the
+   process; the leak check of a sanitizer build is not about it. */
+#if defined(__SANITIZE_ADDRESS__)
+const char *__lsan_default_suppressions(void);
+const char *__lsan_default_suppressions(void) { return "leak:libgomp.so\n"; }
+#endif
+
 /* ---- Memory: every live block in an open-addressed table. */
 
 #define TABLE_SIZE (1 << 16)

@@ -17,6 +17,12 @@
 #include "problems/solve_problem.h"
 #include "tolmir_timer.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// UMFPACK's OpenMP runtime keeps a block of its own for the life of the
+// process; the leak check of the sanitizer build is not about it.
+extern "C" const char *__lsan_default_suppressions() { return "leak:libgomp.so\n"; }
+#endif
+
 namespace tolmir_problems {
 namespace {
 
@@ -64,8 +70,10 @@ SolveResult SolveWith(const char *method, long signalAt) {
   });
 }
 
-// Lemke's loop reads the clock once per pivot: the signal raised at the
-// 100th question falls among the first pivots of the run.
+// The signal is raised at the question half way through the questions of
+// the uninterrupted run: in the middle of Lemke's pivots (the loop reads the
+// clock once per pivot; the dense method also asks it at every column of a
+// factorization).
 TEST_P(InterruptInLemke, SigintDuringThePivotsEndsTheSolveWithCode6) {
   const SolveResult full = SolveWith(GetParam(), 0);
   const long fullQuestions = questions;
@@ -73,15 +81,17 @@ TEST_P(InterruptInLemke, SigintDuringThePivotsEndsTheSolveWithCode6) {
   ASSERT_EQ(full.info.majorIterations, 1);
   ASSERT_GT(full.info.minorIterations, 200);
 
-  const SolveResult r = SolveWith(GetParam(), 100);
+  const long signalAt = fullQuestions / 2;
+  const SolveResult r = SolveWith(GetParam(), signalAt);
   EXPECT_EQ(r.code, 6) << r.log;
   EXPECT_NE(r.log.find("** EXIT - user interrupt."), std::string::npos);
   EXPECT_EQ(r.info.majorIterations, 0);
-  // The solve stopped within a few pivots of the signal (each pivot asks the
-  // clock up to three times, with the basis method's timer), where the full
-  // run asked several hundred more questions.
-  EXPECT_LT(questions, 100 + 40);
-  EXPECT_GT(fullQuestions, 100 + 400);
+  // The pivots made before the signal are counted, and the solve stopped
+  // within a few pivots of it (each asks the clock up to three times, with
+  // the basis method's timer; the end of the solve asks a few more).
+  EXPECT_GT(r.info.minorIterations, 0);
+  EXPECT_LT(r.info.minorIterations, full.info.minorIterations);
+  EXPECT_LT(questions, signalAt + 40);
 }
 
 INSTANTIATE_TEST_SUITE_P(Methods, InterruptInLemke, ::testing::Values("dense", "lusol", "blu_lusol", "umfpack"),
