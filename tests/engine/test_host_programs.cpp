@@ -76,7 +76,7 @@ TEST(HostMisuse, CorrectUseSolves) {
 
 // A host whose error callback leaves the library by a long jump, with an
 // allocation refused at every k of whole solves (an LCP with the presolve,
-// a nonlinear MCP, a CNS): the next solve through the exported API solves
+// the same LCP declared linear, a nonlinear MCP, a CNS): the next solve through the exported API solves
 // the problem, and once the host has destroyed its records the library
 // holds no block, round after round (the host program checks each round).
 class HostRecovery : public ::testing::TestWithParam<const char *> {};
@@ -86,7 +86,7 @@ void ExpectEveryRoundRecovered(const std::vector<std::string> &args) {
   ASSERT_TRUE(r.started);
   ASSERT_TRUE(r.exited) << "ended by signal " << r.signal << "\n" << r.out << r.err;
   EXPECT_EQ(r.exitStatus, 0) << r.out << r.err;
-  for (const char *problem : {"lcp: ", "mcp: ", "cns: "}) {
+  for (const char *problem : {"lcp: ", "mcp: ", "cns: ", "linear: "}) {
     const size_t at = r.out.find(problem);
     ASSERT_NE(at, std::string::npos) << r.out;
     EXPECT_NE(r.out.find("no block live", at), std::string::npos) << r.out;

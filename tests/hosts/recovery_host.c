@@ -3,7 +3,8 @@
 
    The host installs a memory service that keeps every block the library
    holds and refuses the k-th allocation of a round.  For each problem (an
-   LCP solved with the presolve, a nonlinear MCP, a constrained nonlinear
+   LCP solved with the presolve, the same LCP declared linear so that the
+   presolve reduces it whole, a nonlinear MCP, a constrained nonlinear
    system through CNStoMCP) and each k = 1, 2, ... until a solve makes fewer
    than k allocations, a round
    1. solves with the k-th allocation of the solve refused: the library's
@@ -17,8 +18,8 @@
    Step 4 is the check that the library released the records of the solve
    abandoned in step 1 (it may do so at any exported call after the jump).
 
-   Usage: recovery_host [lcp|mcp|cns]... [same] ["option value"]...
-   The problems named (all three when none is), each option line (an
+   Usage: recovery_host [lcp|mcp|cns|linear]... [same] ["option value"]...
+   The problems named (all four when none is), each option line (an
    argument with a space) set in every option set.  Prints one line per
    problem; exit status 0 when every round passed, 1 on the first failed
    check (with a message on stderr). */
@@ -155,6 +156,12 @@ static int LcpJacobian(void *data, int n, const double *z, int wantf, double *f,
   return 0;
 }
 
+/* Every Jacobian entry of the LCP is linear (type 0). */
+static void LcpEntryTypes(void *data, int nnz, int *type) {
+  (void)data;
+  for (int k = 0; k < nnz; ++k) type[k] = 0;
+}
+
 /* Nonlinear MCP on x >= 0:
      F1 = x1^3 + x2 - 2,  F2 = x1 + 2 x2 - 3,  F3 = x3 + x1 + 1.
    x3 = 0 (F3 > 0 there); a bound active in x1 or x2 contradicts F1, F2 >= 0,
@@ -239,7 +246,7 @@ static int CnsJacobian(void *data, int n, const double *x, int wantf, double *f,
 /* ---- One solve of a problem; the records are static so that a jump out
    of the library leaves them readable. */
 
-typedef enum { PROBLEM_LCP, PROBLEM_MCP, PROBLEM_CNS } ProblemKind;
+typedef enum { PROBLEM_LCP, PROBLEM_MCP, PROBLEM_CNS, PROBLEM_LINEAR } ProblemKind;
 
 static Options *options = NULL;
 static char **optionLines = NULL; /* null-terminated */
@@ -251,7 +258,7 @@ static void CreateRecords(ProblemKind kind) {
   options = Options_Create();
   Tolmir_AddOptions(options);
   Options_Default(options);
-  if (kind == PROBLEM_LCP) Options_Set(options, "presolve yes");
+  if (kind == PROBLEM_LCP || kind == PROBLEM_LINEAR) Options_Set(options, "presolve yes");
   for (char **line = optionLines; *line != NULL; ++line) {
     if (Options_Set(options, *line) != 0) {
       fprintf(stderr, "recovery_host: bad option line '%s'\n", *line);
@@ -271,12 +278,22 @@ static void CreateRecords(ProblemKind kind) {
   }
   MCP_Interface rec;
   memset(&rec, 0, sizeof rec);
-  rec.problem_size = kind == PROBLEM_LCP ? LcpSize : McpSize;
-  rec.bounds = kind == PROBLEM_LCP ? LcpBounds : McpBounds;
-  rec.function_evaluation = kind == PROBLEM_LCP ? LcpFunction : McpFunction;
-  rec.jacobian_evaluation = kind == PROBLEM_LCP ? LcpJacobian : McpJacobian;
-  problem = kind == PROBLEM_LCP ? MCP_Create(4, 9) : MCP_Create(3, 6);
+  const int lcp = kind == PROBLEM_LCP || kind == PROBLEM_LINEAR;
+  rec.problem_size = lcp ? LcpSize : McpSize;
+  rec.bounds = lcp ? LcpBounds : McpBounds;
+  rec.function_evaluation = lcp ? LcpFunction : McpFunction;
+  rec.jacobian_evaluation = lcp ? LcpJacobian : McpJacobian;
+  problem = lcp ? MCP_Create(4, 9) : MCP_Create(3, 6);
   MCP_SetInterface(problem, &rec);
+  if (kind == PROBLEM_LINEAR) {
+    /* Declared as a modelling system declares a linear problem: the
+       presolve reduces it further (here it solves it whole). */
+    Presolve_Interface hooks;
+    memset(&hooks, 0, sizeof hooks);
+    hooks.jacobian_types = LcpEntryTypes;
+    MCP_Jacobian_Structure_Constant(problem, 1);
+    MCP_SetPresolveInterface(problem, &hooks);
+  }
 }
 
 static void DestroyRecords(void) {
@@ -317,8 +334,9 @@ static int Solve(ProblemKind kind, long k) {
 static double Distance(ProblemKind kind) {
   const double *x = kind == PROBLEM_CNS ? CNS_GetX(cns) : MCP_GetX(problem);
   double cnsSolution[2] = {sqrt((1.0 + sqrt(13.0)) / 2.0), (sqrt(13.0) - 1.0) / 2.0};
-  const double *solution = kind == PROBLEM_LCP ? lcpSolution : kind == PROBLEM_MCP ? mcpSolution : cnsSolution;
-  int n = kind == PROBLEM_LCP ? 4 : kind == PROBLEM_MCP ? 3 : 2;
+  const int lcp = kind == PROBLEM_LCP || kind == PROBLEM_LINEAR;
+  const double *solution = lcp ? lcpSolution : kind == PROBLEM_MCP ? mcpSolution : cnsSolution;
+  int n = lcp ? 4 : kind == PROBLEM_MCP ? 3 : 2;
   double worst = 0.0;
   for (int i = 0; i < n; ++i) worst = fmax(worst, fabs(x[i] - solution[i]));
   return worst;
@@ -358,7 +376,7 @@ static long Rounds(ProblemKind kind, const char *name) {
 }
 
 int main(int argc, char **argv) {
-  static const char *names[3] = {"lcp", "mcp", "cns"};
+  static const char *names[4] = {"lcp", "mcp", "cns", "linear"};
   static char *lines[64];
   int count = 0, named = 0;
   for (int a = 1; a < argc; ++a) {
@@ -374,7 +392,7 @@ int main(int argc, char **argv) {
   optionLines = lines;
   Memory_SetInterface(&memory);
   Error_SetInterface(&errors);
-  for (int kind = 0; kind < 3; ++kind) {
+  for (int kind = 0; kind < 4; ++kind) {
     int wanted = !named;
     for (int a = 1; a < argc; ++a) wanted |= strcmp(argv[a], names[kind]) == 0;
     if (wanted) Rounds((ProblemKind)kind, names[kind]);
