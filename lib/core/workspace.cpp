@@ -162,11 +162,18 @@ int Workspace_References(void) { return Workspace_Pool != NULL ? Workspace_Pool-
 void Workspace_RestoreReferences(int count) {
   Workspace *w = Workspace_Pool;
   if (w == NULL) return;
+  // Every member is scratch: the abandoned solve may have left one half
+  // grown or a factorization half made, so all go; they are made again on
+  // demand at the pool's capacities.
+  DestroyMembers(w);
   if (count >= 1) {
+    const int n = w->n, nnz = w->nnz;
+    memset(w, 0, sizeof(Workspace));
+    w->n = n;
+    w->nnz = nnz;
     w->refcount = count;
     return;
   }
-  DestroyMembers(w);
   Memory_Free(w);
   Workspace_Pool = NULL;
   Lemke_StartVector = NULL;

@@ -162,6 +162,7 @@ void Lemke_RestoreReferences(int count) {
   if (s == NULL) return;
   if (count >= 1) {
     s->references = count;
+    s->basisHandle = NULL;  // the pool's members go with the solve (Lemke_Run fetches it)
   } else {
     FreeState(s);
   }

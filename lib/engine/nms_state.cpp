@@ -44,17 +44,19 @@ static NMS_Checkpoint *NMS_CreateCheckpoint(int n, int memory) {
 }
 
 // Grows the capacities of a checkpoint (contents of grown vectors lost).
+// The capacities are recorded once the vectors have grown, so that growth
+// an allocation failure cut short is done again by the next call.
 static void NMS_SizeCheckpoint(NMS_Checkpoint *c, int n, int memory) {
   if (n > c->maxN) {
-    c->maxN = n;
     DenseVector_Size(c->point, n);
     DenseVector_Size(c->normalPoint, n);
     DenseVector_Size(c->newtonPoint, n);
     DenseVector_Size(c->newtonNormalPoint, n);
+    c->maxN = n;
   }
   if (memory > c->maxMemory) {
-    c->maxMemory = memory;
     DenseVector_Size(c->memory, memory);
+    c->maxMemory = memory;
   }
 }
 
