@@ -2,7 +2,7 @@
 # exported API and link the shared library tolmir50, run as child processes
 # by tests/engine/test_host_programs.cpp (which finds them in
 # <build>/tests/hosts/, and the example programs in <build>/examples/).
-foreach(host misuse_host interposing_host)
+foreach(host misuse_host interposing_host recovery_host)
   add_executable(${host} ${CMAKE_CURRENT_LIST_DIR}/hosts/${host}.c ${CMAKE_CURRENT_LIST_DIR}/hosts/line_problem.c)
   target_link_libraries(${host} PRIVATE tolmir50 m)
   set_target_properties(${host} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests/hosts)

@@ -5,6 +5,7 @@
 
 #include <stdint.h>
 
+#include "core/error.h"
 #include "core/memory.h"
 
 namespace {
@@ -14,6 +15,7 @@ namespace {
 // bits, so an over-large request is the memory service's allocation error.
 void AllocateStorage(DenseMatrix *m) {
   m->rowPointers = (double **)Memory_AllocateArray(m->maxRows, sizeof(double *));
+  m->rowPointers[0] = NULL;  // no block yet (an allocation failure may leave it so)
   double *block = (double *)Memory_AllocateArray((int64_t)m->maxRows * (int64_t)m->maxCols,
                                                  sizeof(double));
   for (int i = 0; i < m->maxRows; ++i) m->rowPointers[i] = block + (int64_t)i * m->maxCols;
@@ -25,10 +27,12 @@ void AllocateStorage(DenseMatrix *m) {
 void FreeStorage(DenseMatrix *m) {
   if (m->rowPointers == NULL) return;
   double *block = m->rowPointers[0];
-  for (int i = 1; i < m->maxRows; ++i) {
-    if (m->rowPointers[i] < block) block = m->rowPointers[i];
+  if (block != NULL) {
+    for (int i = 1; i < m->maxRows; ++i) {
+      if (m->rowPointers[i] < block) block = m->rowPointers[i];
+    }
+    Memory_Free(block);
   }
-  Memory_Free(block);
   Memory_Free(m->rowPointers);
   m->rowPointers = NULL;
 }
@@ -36,6 +40,8 @@ void FreeStorage(DenseMatrix *m) {
 }  // namespace
 
 extern "C" {
+
+static void ReleasePartial(void *m) { DenseMatrix_Destroy((DenseMatrix *)m); }
 
 DenseMatrix *DenseMatrix_Create(int maxRows, int maxCols) {
   DenseMatrix *m = (DenseMatrix *)Memory_AllocateArray(1, sizeof(DenseMatrix));
@@ -45,7 +51,9 @@ DenseMatrix *DenseMatrix_Create(int maxRows, int maxCols) {
   m->cols = 0;
   m->rowPointers = NULL;
   m->refcount = 1;
+  Error_Guard(ReleasePartial, m);
   AllocateStorage(m);
+  Error_Unguard();
   return m;
 }
 

@@ -32,13 +32,19 @@ inline void Elementwise(DenseVector *dst, const DenseVector *x, const DenseVecto
 
 extern "C" {
 
+static void ReleasePartial(void *v) { DenseVector_Destroy((DenseVector *)v); }
+
 DenseVector *DenseVector_Create(int n) {
   if (n < 1) n = 1;
   DenseVector *v = (DenseVector *)Memory_AllocateArray(1, sizeof(DenseVector));
-  v->data = (double *)Memory_AllocateArray(n, sizeof(double));
-  v->capacity = n;
+  v->data = NULL;
+  v->capacity = 0;
   v->size = 0;
   v->refcount = 1;
+  Error_Guard(ReleasePartial, v);
+  v->data = (double *)Memory_AllocateArray(n, sizeof(double));
+  Error_Unguard();
+  v->capacity = n;
   return v;
 }
 
@@ -57,6 +63,7 @@ void DenseVector_Size(DenseVector *v, int n) {
     // one array, then allocate the larger one.
     Memory_Free(v->data);
     v->data = NULL;
+    v->capacity = 0;  // a failed allocation leaves an empty vector
     v->data = (double *)Memory_AllocateArray(n, sizeof(double));
     v->capacity = n;
   }

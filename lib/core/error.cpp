@@ -8,6 +8,7 @@
 #include <stdlib.h>
 
 #include "core/general_options.h"
+#include "core/interrupt.h"
 #include "tolmir_output.h"
 
 // Size of the message buffer of each call; longer messages are cut at 1023
@@ -60,9 +61,50 @@ extern "C" void Warning(const char *format, ...) {
   if (iface != NULL && iface->warning != NULL) iface->warning(iface->data, message);
 }
 
+// The release of abandoned work installed by the solver (null before).
+static void (*errorRecovery)(void) = NULL;
+
+void Error_SetRecovery(void (*release)(void)) { errorRecovery = release; }
+
+// Records under construction, innermost last.  Deeper nesting than the
+// stack holds is not guarded (such a record would leak, not break).
+enum { GUARD_DEPTH = 32 };
+static struct {
+  void (*release)(void *);
+  void *record;
+} guards[GUARD_DEPTH];
+static int guardCount = 0;  // may exceed GUARD_DEPTH; only the first are kept
+
+void Error_Guard(void (*release)(void *), void *record) {
+  if (guardCount < GUARD_DEPTH) {
+    guards[guardCount].release = release;
+    guards[guardCount].record = record;
+  }
+  guardCount += 1;
+}
+
+void Error_Unguard(void) {
+  if (guardCount > 0) guardCount -= 1;
+}
+
+void Error_ForgetGuards(void) { guardCount = 0; }
+
+void Error_Recover(void) {
+  // Partial records first, innermost first: none of them has been stored in
+  // a record the release below reaches.
+  while (guardCount > 0) {
+    guardCount -= 1;
+    if (guardCount < GUARD_DEPTH) guards[guardCount].release(guards[guardCount].record);
+  }
+  if (errorRecovery != NULL) errorRecovery();
+}
+
 // Prints "  ** SOLVER ERROR **" and the message on the status and listing
 // streams (and on the log when output_errors is yes), tells the error callback
 // (which may leave by a non-local exit) and ends the process with status -1.
+// Before the callback the interrupt service is disarmed, so that a host that
+// leaves by a jump has its own disposition of the interrupt signal back and
+// no check can jump into a frame that no longer exists.
 extern "C" void Error(const char *format, ...) {
   char message[ERROR_BUFFER_SIZE];
   va_list args;
@@ -75,6 +117,7 @@ extern "C" void Error(const char *format, ...) {
   Output_Printf(mode, "  ** SOLVER ERROR **\n");
   Output_Printf(mode, "%s", message);
 
+  Interrupt_Abandon();
   Error_Interface *iface = errorCurrent;
   if (iface != NULL && iface->error != NULL) iface->error(iface->data, message);
   exit(-1);

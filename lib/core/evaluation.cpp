@@ -3,9 +3,12 @@
 
 #include <stddef.h>
 
+#include "core/error.h"
 #include "core/memory.h"
 
 extern "C" {
+
+static void ReleasePartial(void *e) { Evaluation_Destroy((Evaluation *)e); }
 
 Evaluation *Evaluation_Create(int maxN, int maxNonzeros) {
   Evaluation *e = (Evaluation *)Memory_AllocateArray(1, sizeof(Evaluation));
@@ -13,9 +16,13 @@ Evaluation *Evaluation_Create(int maxN, int maxNonzeros) {
   e->maxNonzeros = maxNonzeros;
   e->n = 0;
   e->nonzeros = 0;
+  e->F = NULL;
+  e->J = NULL;
+  e->refcount = 1;
+  Error_Guard(ReleasePartial, e);
   e->F = DenseVector_Create(maxN);
   e->J = SparseMatrix_Create(maxN, maxN, maxNonzeros);
-  e->refcount = 1;
+  Error_Unguard();
   return e;
 }
 

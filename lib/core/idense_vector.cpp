@@ -11,13 +11,19 @@
 
 extern "C" {
 
+static void ReleasePartial(void *v) { IDenseVector_Destroy((IDenseVector *)v); }
+
 IDenseVector *IDenseVector_Create(int n) {
   if (n < 1) n = 1;
   IDenseVector *v = (IDenseVector *)Memory_AllocateArray(1, sizeof(IDenseVector));
-  v->data = (int *)Memory_AllocateArray(n, sizeof(int));
-  v->capacity = n;
+  v->data = NULL;
+  v->capacity = 0;
   v->size = 0;
   v->refcount = 1;
+  Error_Guard(ReleasePartial, v);
+  v->data = (int *)Memory_AllocateArray(n, sizeof(int));
+  Error_Unguard();
+  v->capacity = n;
   return v;
 }
 
@@ -36,6 +42,7 @@ void IDenseVector_Size(IDenseVector *v, int n) {
     // one array, then allocate the larger one.
     Memory_Free(v->data);
     v->data = NULL;
+    v->capacity = 0;  // a failed allocation leaves an empty vector
     v->data = (int *)Memory_AllocateArray(n, sizeof(int));
     v->capacity = n;
   }

@@ -96,17 +96,28 @@ extern "C" void Interrupt_SetInterface(Interrupt_Interface *iface) {
   if (iface == NULL || iface->set == NULL || iface->restore == NULL || iface->check == NULL) {
     Fatal(TOLMIR_INTERNAL_FORMAT, "Interrupt", 183, "SetInterface", "null element");
   }
+  Error_Recover();
   interruptCurrent = iface;
 }
 
 extern "C" Interrupt_Interface *Interrupt_Default(void) {
+  Error_Recover();
   interruptCurrent = &interruptDefault;
   return interruptCurrent;
 }
 
-extern "C" void Interrupt_Set(void) { interruptCurrent->set(interruptCurrent->data); }
+// Whether the current record's set has been called without its restore.
+static int interruptArmed = 0;
 
-extern "C" void Interrupt_Restore(void) { interruptCurrent->restore(interruptCurrent->data); }
+extern "C" void Interrupt_Set(void) {
+  interruptArmed = 1;
+  interruptCurrent->set(interruptCurrent->data);
+}
+
+extern "C" void Interrupt_Restore(void) {
+  interruptArmed = 0;
+  interruptCurrent->restore(interruptCurrent->data);
+}
 
 // Jumps to the registered buffer with value, recording it first.
 [[noreturn]] static void JumpWith(int value) {
@@ -141,17 +152,25 @@ extern "C" void Interrupt_SetDeadline(int (*passed)(void)) {
   deadlineCalls = 0;
 }
 
+// The check of Interrupt_CheckStatus (its status ignored), then, when a
+// deadline and a buffer are in place and askDeadline is set, the deadline.
+static void CheckBoth(int askDeadline) {
+  int status = 0;
+  Interrupt_CheckStatus(&status);
+  if (askDeadline && interruptDeadline != NULL && interruptJump != NULL && interruptDeadline() != 0) {
+    JumpWith(INTERRUPT_DEADLINE_JUMP);
+  }
+}
+
 // The deadline is asked on every INTERRUPT_DEADLINE_STRIDE-th call only: the
 // factorization checks at every pivot step, and a host clock may cost a
 // system call.
 extern "C" void Interrupt_CheckDeadline(void) {
-  int status = 0;
-  Interrupt_CheckStatus(&status);
-  if (interruptDeadline != NULL && interruptJump != NULL &&
-      ++deadlineCalls % INTERRUPT_DEADLINE_STRIDE == 0 && interruptDeadline() != 0) {
-    JumpWith(INTERRUPT_DEADLINE_JUMP);
-  }
+  CheckBoth(interruptDeadline != NULL && interruptJump != NULL &&
+            ++deadlineCalls % INTERRUPT_DEADLINE_STRIDE == 0);
 }
+
+extern "C" void Interrupt_CheckDeadlineNow(void) { CheckBoth(1); }
 
 extern "C" int Interrupt_JumpValue(void) { return interruptJumpValue; }
 
@@ -164,7 +183,7 @@ extern "C" void Interrupt_Abandon(void) {
   interruptJump = NULL;
   interruptDeadline = NULL;
   disableSavedValid = 0;
-  Interrupt_Restore();
+  if (interruptArmed) Interrupt_Restore();
 }
 
 // Ignores the interrupt signal and saves the disposition it replaces (one

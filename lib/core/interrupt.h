@@ -30,6 +30,10 @@ void Interrupt_SetDeadline(int (*passed)(void));
    INTERRUPT_DEADLINE_JUMP.  Without a buffer the deadline is ignored. */
 #define INTERRUPT_DEADLINE_STRIDE 32
 void Interrupt_CheckDeadline(void);
+/* The same check asking the deadline at every call: for steps that each
+   cost far more than a clock reading (a column of the dense
+   factorization). */
+void Interrupt_CheckDeadlineNow(void);
 /* The value of the last jump a check made (1 or INTERRUPT_DEADLINE_JUMP),
    for a jump target that handles both or passes the jump on; 0 before the
    first jump. */
@@ -37,9 +41,11 @@ int Interrupt_JumpValue(void);
 jmp_buf *Interrupt_GetJump(void);
 void Interrupt_Disable(void);
 void Interrupt_Enable(void);
-/* After a non-local exit out of a solve: no jump target, detection disarmed
-   through the current record (the built-in one reinstates the disposition
-   it replaced), no disposition kept for Interrupt_Enable, no deadline. */
+/* After a non-local exit out of a solve: no jump target, no disposition
+   kept for Interrupt_Enable, no deadline, and detection disarmed through
+   the current record when a set is still without its restore (the built-in
+   record reinstates the disposition it replaced).  A second call does
+   nothing more. */
 void Interrupt_Abandon(void);
 
 TOLMIR_END_C

@@ -38,13 +38,15 @@ void SizeReducedCopy(LCP *lcp) {
   int n = lcp->reducedMaxN;
   int nnz = lcp->reducedMaxNnz;
   if (!lcp->reducedPresent) {
-    lcp->rl = DenseVector_Create(n);
-    lcp->ru = DenseVector_Create(n);
-    lcp->rx = DenseVector_Create(n);
-    lcp->rb = IDenseVector_Create(n);
-    lcp->rq = DenseVector_Create(n);
-    lcp->rM = SparseMatrix_Create(n, n, nnz);
-    lcp->rF = DenseVector_Create(n);
+    // Member by member: a creation an allocation failure cut short leaves
+    // some, which LCP_Destroy releases and the next call completes.
+    if (lcp->rl == NULL) lcp->rl = DenseVector_Create(n);
+    if (lcp->ru == NULL) lcp->ru = DenseVector_Create(n);
+    if (lcp->rx == NULL) lcp->rx = DenseVector_Create(n);
+    if (lcp->rb == NULL) lcp->rb = IDenseVector_Create(n);
+    if (lcp->rq == NULL) lcp->rq = DenseVector_Create(n);
+    if (lcp->rM == NULL) lcp->rM = SparseMatrix_Create(n, n, nnz);
+    if (lcp->rF == NULL) lcp->rF = DenseVector_Create(n);
     lcp->reducedPresent = 1;
     return;
   }
@@ -61,6 +63,8 @@ int ReducedInUse(const LCP *lcp) { return lcp->fixedCount > 0 || lcp->diagonalAd
 
 }  // namespace
 
+static void ReleasePartial(void *lcp) { LCP_Destroy((LCP *)lcp); }
+
 extern "C" LCP *LCP_Create(int n, int nnz) {
   double c = MCP_EntryBound(n, (double)n + (double)nnz);
   if (c > kIntLimit) Error("Problem size too large.\n");
@@ -71,6 +75,8 @@ extern "C" LCP *LCP_Create(int n, int nnz) {
   lcp->reducedMaxN = n;
   lcp->reducedMaxNnz = (int)c;
   lcp->refcount = 1;
+  ++liveRecords;  // before the guard: a release of a partial record counts it off
+  Error_Guard(ReleasePartial, lcp);
   lcp->L = DenseVector_Create(n);
   lcp->U = DenseVector_Create(n);
   lcp->X = DenseVector_Create(n);
@@ -80,7 +86,7 @@ extern "C" LCP *LCP_Create(int n, int nnz) {
   lcp->F = DenseVector_Create(n);
   lcp->fullToReduced = IDenseVector_Create(n);
   lcp->reducedToFull = IDenseVector_Create(n);
-  ++liveRecords;
+  Error_Unguard();
   return lcp;
 }
 
@@ -94,15 +100,13 @@ extern "C" void LCP_Destroy(LCP *lcp) {
   DenseVector_Destroy(lcp->q);
   SparseMatrix_Destroy(lcp->M);
   DenseVector_Destroy(lcp->F);
-  if (lcp->reducedPresent) {
-    DenseVector_Destroy(lcp->rl);
-    DenseVector_Destroy(lcp->ru);
-    DenseVector_Destroy(lcp->rx);
-    IDenseVector_Destroy(lcp->rb);
-    DenseVector_Destroy(lcp->rq);
-    SparseMatrix_Destroy(lcp->rM);
-    DenseVector_Destroy(lcp->rF);
-  }
+  DenseVector_Destroy(lcp->rl);  // the reduced copy, complete or not (null members)
+  DenseVector_Destroy(lcp->ru);
+  DenseVector_Destroy(lcp->rx);
+  IDenseVector_Destroy(lcp->rb);
+  DenseVector_Destroy(lcp->rq);
+  SparseMatrix_Destroy(lcp->rM);
+  DenseVector_Destroy(lcp->rF);
   IDenseVector_Destroy(lcp->fullToReduced);
   IDenseVector_Destroy(lcp->reducedToFull);
   Memory_Free(lcp);

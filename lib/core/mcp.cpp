@@ -54,6 +54,8 @@ extern "C" void MCP_ExportJacobian(SparseMatrix *J, int *nnz, int **col_start, i
 
 // New record; see tolmir_mcp.h.  The size guard runs before anything is
 // allocated.
+static void ReleasePartial(void *mcp);
+
 extern "C" MCP *MCP_Create(int n, int nnz) {
   n = MaxInt(n, 1);
   nnz = MaxInt(nnz, 1);
@@ -69,6 +71,7 @@ extern "C" MCP *MCP_Create(int n, int nnz) {
   mcp->maxNnz = c;
   mcp->refcount = 1;
   mcp->flag = 1;
+  Error_Guard(ReleasePartial, mcp);
 
   mcp->l = DenseVector_Create(n);
   mcp->u = DenseVector_Create(n);
@@ -86,6 +89,7 @@ extern "C" MCP *MCP_Create(int n, int nnz) {
   mcp->removed = 0;
   mcp->fullToWorking = IDenseVector_Create(n);
   mcp->workingToFull = IDenseVector_Create(n);
+  Error_Unguard();
 
   mcp->lambda = 0.7;
   Workspace_Create(n, nnz);
@@ -154,9 +158,10 @@ extern "C" void MCP_Size(MCP *mcp, int n, int nnz) {
 
 // Drops a reference; at zero frees every member that exists, the record,
 // and the record's reference on the work pool.
-extern "C" void MCP_Destroy(MCP *mcp) {
-  if (mcp == NULL) return;
-  if (--mcp->refcount > 0) return;
+// Frees every member that exists and the record (the optional groups
+// member by member: a group whose creation an allocation failure cut short
+// holds some of its members, the others null).
+static void FreeRecord(MCP *mcp) {
   DenseVector_Destroy(mcp->l);
   DenseVector_Destroy(mcp->u);
   DenseVector_Destroy(mcp->x);
@@ -172,27 +177,31 @@ extern "C" void MCP_Destroy(MCP *mcp) {
   Evaluation_Destroy(mcp->evaluation);
   IDenseVector_Destroy(mcp->fullToWorking);
   IDenseVector_Destroy(mcp->workingToFull);
-  if (mcp->extraArrays) {
-    IDenseVector_Destroy(mcp->shiftedMarker);
-    IDenseVector_Destroy(mcp->shiftedList);
-    DenseVector_Destroy(mcp->columnSums);
-  }
-  if (mcp->presolveArrays) {
-    DenseVector_Destroy(mcp->presolveVector);
-    IDenseVector_Destroy(mcp->rowCount);
-    IDenseVector_Destroy(mcp->colCount);
-    IDenseVector_Destroy(mcp->rowStart);
-    IDenseVector_Destroy(mcp->rowLength);
-    IDenseVector_Destroy(mcp->rowEntries);
-    IDenseVector_Destroy(mcp->entryColumn);
-    IDenseVector_Destroy(mcp->entryType);
-    Stack_Destroy(mcp->stack);
-  }
-  if (mcp->nlpVectors) {
-    DenseVector_Destroy(mcp->nlpGradient);
-    DenseVector_Destroy(mcp->nlpGradientFull);
-  }
+  IDenseVector_Destroy(mcp->shiftedMarker);
+  IDenseVector_Destroy(mcp->shiftedList);
+  DenseVector_Destroy(mcp->columnSums);
+  DenseVector_Destroy(mcp->presolveVector);
+  IDenseVector_Destroy(mcp->rowCount);
+  IDenseVector_Destroy(mcp->colCount);
+  IDenseVector_Destroy(mcp->rowStart);
+  IDenseVector_Destroy(mcp->rowLength);
+  IDenseVector_Destroy(mcp->rowEntries);
+  IDenseVector_Destroy(mcp->entryColumn);
+  IDenseVector_Destroy(mcp->entryType);
+  Stack_Destroy(mcp->stack);
+  DenseVector_Destroy(mcp->nlpGradient);
+  DenseVector_Destroy(mcp->nlpGradientFull);
   Memory_Free(mcp);
+}
+
+// A record whose creation an allocation failure cut short: it holds no
+// reference on the work pool yet.
+static void ReleasePartial(void *mcp) { FreeRecord((MCP *)mcp); }
+
+extern "C" void MCP_Destroy(MCP *mcp) {
+  if (mcp == NULL) return;
+  if (--mcp->refcount > 0) return;
+  FreeRecord(mcp);
   Workspace_Destroy();
 }
 
@@ -265,8 +274,8 @@ extern "C" void MCP_SetNLPInterface(MCP *mcp, const NLP_Interface *rec) {
   mcp->nlpInterface = *rec;
   mcp->nlpInstalled = 1;
   if (!mcp->nlpVectors) {
-    mcp->nlpGradient = DenseVector_Create(mcp->maxN);
-    mcp->nlpGradientFull = DenseVector_Create(mcp->fullMaxN);
+    if (mcp->nlpGradient == NULL) mcp->nlpGradient = DenseVector_Create(mcp->maxN);
+    if (mcp->nlpGradientFull == NULL) mcp->nlpGradientFull = DenseVector_Create(mcp->fullMaxN);
     mcp->nlpVectors = 1;
   }
 }

@@ -69,10 +69,12 @@ extern "C" void Memory_SetInterface(Memory_Interface *iface) {
       iface->free == NULL || iface->freeFactors == NULL) {
     Fatal(TOLMIR_INTERNAL_FORMAT, "Memory", 100, "SetInterface", "null element");
   }
+  Error_Recover();  // blocks of an abandoned solve go back to the record that gave them
   memoryCurrent = iface;
 }
 
 extern "C" Memory_Interface *Memory_Default(void) {
+  Error_Recover();
   memoryCurrent = &memoryDefault;
   return memoryCurrent;
 }

@@ -272,15 +272,21 @@ void AppendSignedIdentity(SparseMatrix *m, int k, double value) {
 
 extern "C" {
 
+static void ReleasePartial(void *m) { SparseMatrix_Destroy((SparseMatrix *)m); }
+
 SparseMatrix *SparseMatrix_Create(int maxRows, int maxCols, int maxNonzeros) {
   if (maxRows < 1) maxRows = 1;
   if (maxCols < 1) maxCols = 1;
   if (maxNonzeros < 1) maxNonzeros = 1;
   SparseMatrix *m = (SparseMatrix *)Memory_AllocateArray(1, sizeof(SparseMatrix));
+  memset(m, 0, sizeof *m);
+  m->refcount = 1;
+  Error_Guard(ReleasePartial, m);
   m->col = IDenseVector_Create(maxCols);
   m->len = IDenseVector_Create(maxCols);
   m->row = IDenseVector_Create(maxNonzeros);
   m->data = DenseVector_Create(maxNonzeros);
+  Error_Unguard();
   m->maxRows = maxRows;
   m->maxCols = maxCols;
   m->maxNonzeros = maxNonzeros;

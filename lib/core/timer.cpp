@@ -62,10 +62,12 @@ extern "C" void Timer_SetInterface(Timer_Interface *iface) {
       iface->query == NULL) {
     Fatal(TOLMIR_INTERNAL_FORMAT, "Timer", 281, "SetInterface", "null element");
   }
+  Error_Recover();  // timers of an abandoned solve go back to the record that made them
   timerCurrent = iface;
 }
 
 extern "C" Timer_Interface *Timer_Default(void) {
+  Error_Recover();
   timerCurrent = &timerDefault;
   return timerCurrent;
 }

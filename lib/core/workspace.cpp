@@ -37,44 +37,33 @@ void DestroyVectors(DenseVector **v, int count) {
 }
 
 // Grows every existing vector and integer vector to n: the slots and the
-// members of every family that exists (the ortho coefficient vector keeps
-// its fixed capacity).
+// members of the families (the ortho coefficient vector keeps its fixed
+// capacity).  Members are tested one by one, not by their family's flag: a
+// family whose creation an allocation failure cut short holds some of them.
 void GrowAllVectors(Workspace *w, int n) {
   GrowVectors(w->vectors, WORKSPACE_SLOTS, n);
   for (int i = 0; i < WORKSPACE_SLOTS; ++i) GrowIntVector(w->intVectors[i], n);
-  if (w->crashFamily) {
-    GrowVector(w->crashVector1, n);
-    GrowVector(w->crashVector2, n);
-    GrowIntVector(w->crashIntVector, n);
-  }
-  if (w->meritFamily) {
-    GrowVector(w->meritVector1, n);
-    GrowVector(w->meritVector2, n);
-    GrowVector(w->meritVector3, n);
-    GrowVector(w->meritVector4, n);
-    GrowIntVector(w->meritIntVector1, n);
-    GrowIntVector(w->meritIntVector2, n);
-  }
-  if (w->iterativeFamily) GrowVectors(w->iterative, WORKSPACE_ITERATIVE_COUNT, n);
-  if (w->orthoFamily) {
-    GrowVectors(w->orthoVectors1, WORKSPACE_ORTHO_COUNT, n);
-    GrowVectors(w->orthoVectors2, WORKSPACE_ORTHO_COUNT, n);
-  }
-  if (w->gmresFamily) {
-    GrowVectors(w->gmresBasis, WORKSPACE_GMRES_COUNT, n);
-    GrowVector(w->gmresVector1, n);
-    GrowVector(w->gmresVector2, n);
-    GrowVectors(w->gmresSmall, 4, n);
-  }
-  if (w->bandFamily) {
-    GrowVectors(w->bandVectors1, WORKSPACE_BAND_COUNT, n);
-    GrowVectors(w->bandVectors2, WORKSPACE_BAND_COUNT, n);
-  }
-  if (w->scaleFamily) GrowVectors(w->scale, 4, n);
-  if (w->searchFamily) {
-    GrowVector(w->searchVector1, n);
-    GrowVector(w->searchVector2, n);
-  }
+  GrowVector(w->crashVector1, n);
+  GrowVector(w->crashVector2, n);
+  GrowIntVector(w->crashIntVector, n);
+  GrowVector(w->meritVector1, n);
+  GrowVector(w->meritVector2, n);
+  GrowVector(w->meritVector3, n);
+  GrowVector(w->meritVector4, n);
+  GrowIntVector(w->meritIntVector1, n);
+  GrowIntVector(w->meritIntVector2, n);
+  GrowVectors(w->iterative, WORKSPACE_ITERATIVE_COUNT, n);
+  GrowVectors(w->orthoVectors1, WORKSPACE_ORTHO_COUNT, n);
+  GrowVectors(w->orthoVectors2, WORKSPACE_ORTHO_COUNT, n);
+  GrowVectors(w->gmresBasis, WORKSPACE_GMRES_COUNT, n);
+  GrowVector(w->gmresVector1, n);
+  GrowVector(w->gmresVector2, n);
+  GrowVectors(w->gmresSmall, 4, n);
+  GrowVectors(w->bandVectors1, WORKSPACE_BAND_COUNT, n);
+  GrowVectors(w->bandVectors2, WORKSPACE_BAND_COUNT, n);
+  GrowVectors(w->scale, 4, n);
+  GrowVector(w->searchVector1, n);
+  GrowVector(w->searchVector2, n);
 }
 
 void DestroyMembers(Workspace *w) {
@@ -83,67 +72,55 @@ void DestroyMembers(Workspace *w) {
   DestroyVectors(w->vectors, WORKSPACE_SLOTS);
   for (int i = 0; i < WORKSPACE_SLOTS; ++i) IDenseVector_Destroy(w->intVectors[i]);
   if (w->basis != NULL) Basis_Destroy(w->basis);
-  if (w->crashFamily) {
-    DenseVector_Destroy(w->crashVector1);
-    DenseVector_Destroy(w->crashVector2);
-    IDenseVector_Destroy(w->crashIntVector);
-  }
-  if (w->meritFamily) {
-    SparseMatrix_Destroy(w->meritMatrix);
-    DenseVector_Destroy(w->meritVector1);
-    DenseVector_Destroy(w->meritVector2);
-    DenseVector_Destroy(w->meritVector3);
-    DenseVector_Destroy(w->meritVector4);
-    IDenseVector_Destroy(w->meritIntVector1);
-    IDenseVector_Destroy(w->meritIntVector2);
-  }
-  if (w->iterativeFamily) DestroyVectors(w->iterative, WORKSPACE_ITERATIVE_COUNT);
-  if (w->bandFamily) {
-    DestroyVectors(w->bandVectors1, WORKSPACE_BAND_COUNT);
-    DestroyVectors(w->bandVectors2, WORKSPACE_BAND_COUNT);
-  }
-  if (w->orthoFamily) {
-    DestroyVectors(w->orthoVectors1, WORKSPACE_ORTHO_COUNT);
-    DestroyVectors(w->orthoVectors2, WORKSPACE_ORTHO_COUNT);
-    DenseVector_Destroy(w->orthoCoefficients);
-  }
-  if (w->gmresFamily) {
-    DestroyVectors(w->gmresBasis, WORKSPACE_GMRES_COUNT);
-    DenseVector_Destroy(w->gmresVector1);
-    DenseVector_Destroy(w->gmresVector2);
-    DestroyVectors(w->gmresSmall, 4);
-  }
-  if (w->scaleFamily) DestroyVectors(w->scale, 4);
-  if (w->searchFamily) {
-    DenseVector_Destroy(w->searchVector1);
-    DenseVector_Destroy(w->searchVector2);
-  }
+  DenseVector_Destroy(w->crashVector1);
+  DenseVector_Destroy(w->crashVector2);
+  IDenseVector_Destroy(w->crashIntVector);
+  SparseMatrix_Destroy(w->meritMatrix);
+  DenseVector_Destroy(w->meritVector1);
+  DenseVector_Destroy(w->meritVector2);
+  DenseVector_Destroy(w->meritVector3);
+  DenseVector_Destroy(w->meritVector4);
+  IDenseVector_Destroy(w->meritIntVector1);
+  IDenseVector_Destroy(w->meritIntVector2);
+  DestroyVectors(w->iterative, WORKSPACE_ITERATIVE_COUNT);
+  DestroyVectors(w->bandVectors1, WORKSPACE_BAND_COUNT);
+  DestroyVectors(w->bandVectors2, WORKSPACE_BAND_COUNT);
+  DestroyVectors(w->orthoVectors1, WORKSPACE_ORTHO_COUNT);
+  DestroyVectors(w->orthoVectors2, WORKSPACE_ORTHO_COUNT);
+  DenseVector_Destroy(w->orthoCoefficients);
+  DestroyVectors(w->gmresBasis, WORKSPACE_GMRES_COUNT);
+  DenseVector_Destroy(w->gmresVector1);
+  DenseVector_Destroy(w->gmresVector2);
+  DestroyVectors(w->gmresSmall, 4);
+  DestroyVectors(w->scale, 4);
+  DenseVector_Destroy(w->searchVector1);
+  DenseVector_Destroy(w->searchVector2);
 }
 
 void CreateCrashFamily(Workspace *w) {
   if (w->crashFamily) return;
-  w->crashVector1 = DenseVector_Create(w->n);
-  w->crashVector2 = DenseVector_Create(w->n);
-  w->crashIntVector = IDenseVector_Create(w->n);
+  if (w->crashVector1 == NULL) w->crashVector1 = DenseVector_Create(w->n);
+  if (w->crashVector2 == NULL) w->crashVector2 = DenseVector_Create(w->n);
+  if (w->crashIntVector == NULL) w->crashIntVector = IDenseVector_Create(w->n);
   w->crashFamily = 1;
 }
 
 void CreateMeritFamily(Workspace *w) {
   if (w->meritFamily) return;
-  w->meritMatrix = SparseMatrix_Create(w->n, w->n, w->nnz);
-  w->meritVector1 = DenseVector_Create(w->n);
-  w->meritVector2 = DenseVector_Create(w->n);
-  w->meritVector3 = DenseVector_Create(w->n);
-  w->meritVector4 = DenseVector_Create(w->n);
-  w->meritIntVector1 = IDenseVector_Create(w->n);
-  w->meritIntVector2 = IDenseVector_Create(w->n);
+  if (w->meritMatrix == NULL) w->meritMatrix = SparseMatrix_Create(w->n, w->n, w->nnz);
+  if (w->meritVector1 == NULL) w->meritVector1 = DenseVector_Create(w->n);
+  if (w->meritVector2 == NULL) w->meritVector2 = DenseVector_Create(w->n);
+  if (w->meritVector3 == NULL) w->meritVector3 = DenseVector_Create(w->n);
+  if (w->meritVector4 == NULL) w->meritVector4 = DenseVector_Create(w->n);
+  if (w->meritIntVector1 == NULL) w->meritIntVector1 = IDenseVector_Create(w->n);
+  if (w->meritIntVector2 == NULL) w->meritIntVector2 = IDenseVector_Create(w->n);
   w->meritFamily = 1;
 }
 
 void CreateSearchFamily(Workspace *w) {
   if (w->searchFamily) return;
-  w->searchVector1 = DenseVector_Create(w->n);
-  w->searchVector2 = DenseVector_Create(w->n);
+  if (w->searchVector1 == NULL) w->searchVector1 = DenseVector_Create(w->n);
+  if (w->searchVector2 == NULL) w->searchVector2 = DenseVector_Create(w->n);
   w->searchFamily = 1;
 }
 
@@ -179,6 +156,28 @@ void Workspace_Destroy(void) {
 }
 
 void Workspace_Abandon(void) { Workspace_Pool = NULL; }
+
+int Workspace_References(void) { return Workspace_Pool != NULL ? Workspace_Pool->refcount : 0; }
+
+void Workspace_RestoreReferences(int count) {
+  Workspace *w = Workspace_Pool;
+  if (w == NULL) return;
+  // Every member is scratch: the abandoned solve may have left one half
+  // grown or a factorization half made, so all go; they are made again on
+  // demand at the pool's capacities.
+  DestroyMembers(w);
+  if (count >= 1) {
+    const int n = w->n, nnz = w->nnz;
+    memset(w, 0, sizeof(Workspace));
+    w->n = n;
+    w->nnz = nnz;
+    w->refcount = count;
+    return;
+  }
+  Memory_Free(w);
+  Workspace_Pool = NULL;
+  Lemke_StartVector = NULL;
+}
 
 void Workspace_Size(int n, int nnz) {
   Workspace *w = Workspace_Pool;

@@ -103,6 +103,15 @@ void Workspace_Destroy(void);
    memory of a call left by a non-local exit): the next Workspace_Create
    makes a new one. */
 void Workspace_Abandon(void);
+/* For the release of a solve a host left by a non-local exit: destroys
+   every member (all scratch, made again on demand) and sets the pool's
+   reference count back to count, the holders the pool had before that
+   solve; count 0 also frees the pool as the last Workspace_Destroy does.
+   Whoever keeps a member (the Lemke state its basis handle) fetches it
+   again.  Nothing without a pool. */
+void Workspace_RestoreReferences(int count);
+/* The pool's reference count; 0 without a pool. */
+int Workspace_References(void);
 /* Grows the pool to at least (n, nnz), arguments below 1 counting as 1,
    without changing the reference count.  A larger n grows every existing
    vector and integer vector (slots and families, the GMRES small vectors

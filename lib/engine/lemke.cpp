@@ -62,8 +62,11 @@ Lemke_State *Lemke_Create(int n, int nnz) {
   memset(s, 0, sizeof(*s));
   s->maxN = n;
   s->maxNnz = nnz;
-  Lemke_SetCapacities(s);
   s->references = 1;
+  // Published before its members exist, so that the release of a solve
+  // left by a jump finds a state whose creation failed part way.
+  lemkeState = s;
+  Lemke_SetCapacities(s);
 
   s->A = SparseMatrix_Create(s->rowCapacity, s->colCapacity, s->nnzCapacity);
   s->q = DenseVector_Create(s->rowCapacity);
@@ -84,7 +87,6 @@ Lemke_State *Lemke_Create(int n, int nnz) {
   s->bestT = GeneralOptions[OPT_INFINITY].doubleValue;
   s->cycleMark = s->bestT;
   s->basisHandle = Workspace_GetBasis();
-  lemkeState = s;
   return s;
 }
 
@@ -114,12 +116,9 @@ void Lemke_Size(int n, int nnz) {
   Workspace_Size(s->maxN, s->maxNnz);
 }
 
-void Lemke_Destroy(void) {
-  Lemke_State *s = lemkeState;
-  if (s == NULL) return;
-  s->references -= 1;
-  if (s->references >= 1) return;
-
+// Frees the state and every member that exists; the reference it holds on
+// the workspace pool is its owner's to drop.
+static void FreeState(Lemke_State *s) {
   SparseMatrix_Destroy(s->A);
   DenseVector_Destroy(s->q);
   DenseVector_Destroy(s->xB);
@@ -138,7 +137,35 @@ void Lemke_Destroy(void) {
   IDenseVector_Destroy(s->visitCount);
   Memory_Free(s);
   lemkeState = NULL;
+}
+
+void Lemke_Destroy(void) {
+  Lemke_State *s = lemkeState;
+  if (s == NULL) return;
+  s->references -= 1;
+  if (s->references >= 1) return;
+  FreeState(s);
   Workspace_Destroy();
+}
+
+int Lemke_References(void) { return lemkeState != NULL ? lemkeState->references : 0; }
+
+void Lemke_RestoreReferences(int count) {
+  if (lemkeRunTimer != NULL) {
+    void *timer = lemkeRunTimer;
+    lemkeRunTimer = NULL;
+    Timer_Destroy(timer);
+  }
+  lemkeRunReference = 0;
+  Lemke_StartVector = NULL;
+  Lemke_State *s = lemkeState;
+  if (s == NULL) return;
+  if (count >= 1) {
+    s->references = count;
+    s->basisHandle = NULL;  // the pool's members go with the solve (Lemke_Run fetches it)
+  } else {
+    FreeState(s);
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -438,6 +465,7 @@ Lemke_Status Lemke_Run(LCP *model, Information *info, void *jobTimer) {
 
   Lemke_State *s = Lemke_Create(n, nnz);
   lemkeRunReference = 1;
+  s->pivotCount = 0;  // an interrupt before the first pivot finds none
   s->basisHandle = Workspace_GetBasis();
   s->n = n;
   s->nnz = nnz;
@@ -489,8 +517,10 @@ void Lemke_Abandon(void) {
   Lemke_StartVector = NULL;
 }
 
-void Lemke_AbortRun(void) {
+int Lemke_AbortRun(void) {
+  int pivots = 0;
   if (lemkeRunReference) {
+    pivots = lemkeState->pivotCount;
     lemkeRunReference = 0;
     Lemke_Destroy();
   }
@@ -499,4 +529,5 @@ void Lemke_AbortRun(void) {
     lemkeRunTimer = NULL;
     Timer_Destroy(timer);
   }
+  return pivots;
 }

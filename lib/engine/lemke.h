@@ -152,13 +152,23 @@ Lemke_Status Lemke_Run(LCP *model, Information *info, void *jobTimer);
 
 /* For the jump target of an interrupted solve: when a Lemke_Run is in
    progress, releases what it holds (its reference on the state, its own
-   timer) and marks it ended; otherwise does nothing. */
-void Lemke_AbortRun(void);
+   timer) and marks it ended; otherwise does nothing.  Returns the pivots
+   the interrupted run made (0 without one), which the solve counts. */
+int Lemke_AbortRun(void);
 
 /* For a host that left a call by a non-local exit and reclaims the memory
    of that call itself: forgets the state, the run in progress and the start
    vector without releasing anything. */
 void Lemke_Abandon(void);
+
+/* For the release of a solve a host left by a non-local exit: destroys the
+   timer of the run in progress, clears the start vector and sets the
+   state's reference count back to count, the holders it had before that
+   solve; count 0 frees the state (its reference on the workspace pool is
+   not dropped: the caller restores the pool's count).  Lemke_References
+   is the count now, 0 without a state. */
+void Lemke_RestoreReferences(int count);
+int Lemke_References(void);
 
 TOLMIR_END_C
 

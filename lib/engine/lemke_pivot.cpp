@@ -12,6 +12,7 @@
 #include "core/dense_vector.h"
 #include "core/general_options.h"
 #include "core/idense_vector.h"
+#include "core/interrupt.h"
 #include "core/sparse_matrix.h"
 #include "core/sparse_matrix_numerics.h"
 #include "engine/lemke_log.h"
@@ -320,6 +321,9 @@ Lemke_Status Lemke_Solve(void) {
   int result = (s->rayStart == 1) ? Lemke_CoveringEntry(s) : Lemke_RegularStep(s);
   s->tRow = pivot->row;
 
+  // Pivots between two interrupt checks: a check costs a call of the
+  // installed record, a pivot at least one solve with the basis.
+  enum { LEMKE_INTERRUPT_STRIDE = 8 };
   for (;;) {
     s->pivotCount += 1;
     Lemke_LogPivot(s);
@@ -333,6 +337,9 @@ Lemke_Status Lemke_Solve(void) {
       Warning("Job time limit (%g) exceeded.\n", s->timeLimit);
       return LEMKE_TIME_LIMIT;
     }
+    // An interrupt leaves here by the solve's jump (no factorization kernel
+    // of the dense, UMFPACK or external methods checks on the way).
+    if (s->pivotCount % LEMKE_INTERRUPT_STRIDE == 0) Interrupt_Check();
     pivot->t = DenseVector_Value(s->xB, s->tRow);
     Lemke_ColumnImage(s, pivot->entering);
     result = Lemke_RegularStep(s);

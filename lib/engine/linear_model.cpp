@@ -4,6 +4,8 @@
 // linearization for Lemke's method and map its solution back.
 #include "engine/linear_model.h"
 
+#include <string.h>
+
 #include <math.h>
 #include <stddef.h>
 
@@ -27,6 +29,10 @@ LCP_Interface *LMCP_GetInterfaceRecord(void) { return &lmcpInterface; }
 
 void LMCP_CreateData(int n) {
   LMCP_Data *d = (LMCP_Data *)Memory_AllocateArray(1, sizeof(LMCP_Data));
+  memset(d, 0, sizeof *d);
+  // Installed before its vectors exist, so that the release of a solve
+  // left by a jump finds a record whose creation failed part way.
+  lmcpInterface.data = d;
   d->point = DenseVector_Create(n);
   d->normalPoint = DenseVector_Create(n);
   d->rowScale = DenseVector_Create(n);
@@ -36,7 +42,6 @@ void LMCP_CreateData(int n) {
   d->columnsScaled = 0;
   d->perturbed = 0;
   d->started = 0;
-  lmcpInterface.data = d;
 }
 
 void LMCP_SizeData(int n) {

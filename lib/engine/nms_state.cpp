@@ -3,6 +3,9 @@
 #include "engine/nms_state.h"
 
 #include <stddef.h>
+#include <string.h>
+
+#include "core/error.h"
 
 #include "core/general_options.h"
 #include "core/memory.h"
@@ -14,13 +17,19 @@ static int MaxInt(int a, int b) { return a > b ? a : b; }
 
 // A checkpoint with capacities (n, memory): n and memory size 0, five empty
 // vectors.  Owned by the caller (NMS_DestroyCheckpoint).
+static void NMS_DestroyCheckpoint(NMS_Checkpoint *c);
+static void ReleasePartialCheckpoint(void *c) { NMS_DestroyCheckpoint((NMS_Checkpoint *)c); }
+
 static NMS_Checkpoint *NMS_CreateCheckpoint(int n, int memory) {
   NMS_Checkpoint *c = (NMS_Checkpoint *)Memory_AllocateArray(1, sizeof(NMS_Checkpoint));
+  memset(c, 0, sizeof *c);
+  Error_Guard(ReleasePartialCheckpoint, c);
   c->point = DenseVector_Create(n);
   c->normalPoint = DenseVector_Create(n);
   c->newtonPoint = DenseVector_Create(n);
   c->newtonNormalPoint = DenseVector_Create(n);
   c->memory = DenseVector_Create(memory);
+  Error_Unguard();
   c->reference = 0.0;
   c->delta = 0.0;
   c->merit = 0.0;
@@ -35,17 +44,19 @@ static NMS_Checkpoint *NMS_CreateCheckpoint(int n, int memory) {
 }
 
 // Grows the capacities of a checkpoint (contents of grown vectors lost).
+// The capacities are recorded once the vectors have grown, so that growth
+// an allocation failure cut short is done again by the next call.
 static void NMS_SizeCheckpoint(NMS_Checkpoint *c, int n, int memory) {
   if (n > c->maxN) {
-    c->maxN = n;
     DenseVector_Size(c->point, n);
     DenseVector_Size(c->normalPoint, n);
     DenseVector_Size(c->newtonPoint, n);
     DenseVector_Size(c->newtonNormalPoint, n);
+    c->maxN = n;
   }
   if (memory > c->maxMemory) {
-    c->maxMemory = memory;
     DenseVector_Size(c->memory, memory);
+    c->maxMemory = memory;
   }
 }
 
@@ -88,15 +99,15 @@ void NMS_Create(int n, int memory) {
     return;
   }
   NMS_State *s = (NMS_State *)Memory_AllocateArray(1, sizeof(NMS_State));
-  s->checkpoint = NMS_CreateCheckpoint(n, memory);
-  s->best = NMS_CreateCheckpoint(n, memory);
-  s->delta = 0.0;
+  memset(s, 0, sizeof *s);
   s->maxN = n;
   s->maxMemory = memory;
-  s->n = 0;
-  s->memory = 0;
   s->refcount = 1;
+  // Published before its checkpoints exist, so that the release of a solve
+  // left by a jump finds a state whose creation failed part way.
   NMS_Global = s;
+  s->checkpoint = NMS_CreateCheckpoint(n, memory);
+  s->best = NMS_CreateCheckpoint(n, memory);
 }
 
 void NMS_Size(int n, int memory) {
@@ -117,4 +128,13 @@ void NMS_Destroy(void) {
   NMS_DestroyCheckpoint(s->best);
   Memory_Free(s);
   NMS_Global = NULL;
+}
+
+int NMS_References(void) { return NMS_Global != NULL ? NMS_Global->refcount : 0; }
+
+void NMS_RestoreReferences(int count) {
+  NMS_State *s = NMS_Global;
+  if (s == NULL) return;
+  s->refcount = count >= 1 ? count : 1;
+  if (count < 1) NMS_Destroy();
 }

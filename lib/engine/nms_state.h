@@ -62,6 +62,12 @@ void NMS_Destroy(void);
 /* Forgets the global state without releasing it (non-local exit whose host
    reclaims the memory). */
 void NMS_Abandon(void);
+/* For the release of a solve a host left by a non-local exit: sets the
+   state's reference count back to count, the holders it had before that
+   solve; count 0 frees it.  NMS_References is the count now, 0 without a
+   state. */
+void NMS_RestoreReferences(int count);
+int NMS_References(void);
 
 /* Copies every vector and scalar of src into dst (dst grown as needed). */
 void NMS_CopyCheckpoint(NMS_Checkpoint *dst, const NMS_Checkpoint *src);

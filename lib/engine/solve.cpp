@@ -56,6 +56,36 @@ static int ResidualSize(void) { return SolverOptions_HistoryLength(SolverOptions
 // The clock of the running solve (null between solves).
 static void *solveClock = NULL;
 
+// Whether a solve has started and not returned (see
+// Solve_ReleaseAbandoned), and the holders of the work records when it
+// started.
+static int solveOpen = 0;
+static struct {
+  int state, lemke, nms, pool;
+} solveHeldBefore;
+
+void Solve_ForgetAbandoned(void) {
+  solveOpen = 0;
+  solveClock = NULL;
+}
+
+void Solve_ReleaseAbandoned(void) {
+  if (!solveOpen) return;
+  solveOpen = 0;
+  Interrupt_Abandon();
+  Crash_Abandon();  // its references on the pool are in the pool's count
+  Lemke_RestoreReferences(solveHeldBefore.lemke);
+  Solver_RestoreReferences(solveHeldBefore.state);
+  NMS_RestoreReferences(solveHeldBefore.nms);
+  Workspace_RestoreReferences(solveHeldBefore.pool);
+  if (solveClock != NULL) {
+    void *clock = solveClock;
+    solveClock = NULL;
+    Timer_Destroy(clock);
+  }
+  BlasThreads_LeaveSolve();
+}
+
 int Solve_TimeLimitReached(void) {
   return solveClock != NULL && Timer_Query(solveClock) >= GeneralOptions[OPT_TIME_LIMIT].doubleValue;
 }
@@ -461,6 +491,8 @@ static int solveCode;
 static int solveInterrupted;
 
 TerminationCode Tolmir_Solve(MCP *problem, Information *info) {
+  Error_SetRecovery(Solve_ReleaseAbandoned);
+  Error_Recover();
   Error_RequireArgument(problem, "Tolmir_Solve", "problem");
   Error_RequireArgument(info, "Tolmir_Solve", "Information record");
   // MCP_SetInterface refuses a record without the required slots, so they
@@ -477,6 +509,11 @@ TerminationCode Tolmir_Solve(MCP *problem, Information *info) {
     Error("Tolmir_Solve: the option defaults are not set: create the option set, add the "
           "solver's groups with Tolmir_AddOptions and call Options_Default before solving.\n");
   }
+  solveHeldBefore.state = Solver_References();
+  solveHeldBefore.lemke = Lemke_References();
+  solveHeldBefore.nms = NMS_References();
+  solveHeldBefore.pool = Workspace_References();
+  solveOpen = 1;
   void *timer = Timer_Create();
   Timer_Start(timer);
   solveClock = timer;
@@ -509,12 +546,13 @@ TerminationCode Tolmir_Solve(MCP *problem, Information *info) {
     Timer_Destroy(timer);
     BlasThreads_LeaveSolve();
     Interrupt_Restore();
+    solveOpen = 0;
     return code;
   }
 
   const int n = MCP_GetNumVariables(problem);
   const int nnz = MCP_GetNumNonzeros(problem);
-  Tolmir_Create(n > 1 ? n : 1, nnz > 1 ? nnz : 1);
+  Solver_Create(n > 1 ? n : 1, nnz > 1 ? nnz : 1);
   SolverState *s = SolverState_Global;
   s->n = n;
   s->nnz = nnz;
@@ -540,7 +578,7 @@ TerminationCode Tolmir_Solve(MCP *problem, Information *info) {
     // interrupt's or the time limit's code.
     Interrupt_Disable();
     solveInterrupted = 1;
-    Lemke_AbortRun();
+    SolverState_Global->minorIterations += Lemke_AbortRun();
     solveCode = Interrupt_JumpValue() == INTERRUPT_DEADLINE_JUMP ? TERMINATION_TIME_LIMIT
                                                                  : TERMINATION_USER_INTERRUPT;
   }
@@ -588,7 +626,7 @@ TerminationCode Tolmir_Solve(MCP *problem, Information *info) {
   Tolmir_DisplayStatistics(SummaryMode(), info);
   MCP_Postsolve(problem, code, s->x, s->b);
   code = ConfirmSolved(problem, code, info);
-  Tolmir_Destroy();
+  Solver_Destroy();
 
   solveClock = NULL;
   Timer_Destroy(timer);
@@ -600,5 +638,6 @@ TerminationCode Tolmir_Solve(MCP *problem, Information *info) {
   }
   BlasThreads_LeaveSolve();
   Interrupt_Restore();
+  solveOpen = 0;
   return code;
 }

@@ -31,6 +31,21 @@ void Solve_InitialStartControls(Information *lemkeInfo);
    driver then stops with the time-limit code. */
 int Solve_TimeLimitReached(void);
 
+/* A solve that a host left by a non-local exit out of its error callback is
+   one that started and never returned.  Solve_ReleaseAbandoned (installed
+   as the error service's recovery, so that every exported call that needs
+   it runs it first) releases what such a solve held: its clock, the timer
+   of its Lemke run, the reference counts it added to the solver state, the
+   Lemke and stabilization states and the workspace pool (records it
+   created are freed, records that existed before keep their holders), the
+   crash's references and the start vector; the interrupt service is
+   disarmed.  The problem record, the host's, is not touched.  Nothing when
+   no solve was left that way.
+   Solve_ForgetAbandoned only marks the solve as ended, for a host that
+   reclaims the memory itself (see Tolmir_Abandon). */
+void Solve_ReleaseAbandoned(void);
+void Solve_ForgetAbandoned(void);
+
 TOLMIR_END_C
 
 #endif

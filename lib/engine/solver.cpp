@@ -4,6 +4,7 @@
 
 #include <stddef.h>
 
+#include "core/error.h"
 #include "core/general_options.h"
 #include "core/interrupt.h"
 #include "core/memory.h"
@@ -12,6 +13,7 @@
 #include "engine/lemke.h"
 #include "engine/linear_model.h"
 #include "engine/nms_state.h"
+#include "engine/solve.h"
 #include "engine/solver_options.h"
 #include "factor/blas_threads.h"
 #include "tolmir_error.h"
@@ -51,7 +53,7 @@ static void GrowState(SolverState *s, int n, int nnz) {
   NMS_Size(s->maxN, MemorySize());
 }
 
-void Tolmir_Create(int n, int nnz) {
+void Solver_Create(int n, int nnz) {
   if (n < 1) n = 1;
   if (nnz < 1) nnz = 1;
   SolverState *s = SolverState_Global;
@@ -70,6 +72,9 @@ void Tolmir_Create(int n, int nnz) {
   s->n = 0;
   s->nnz = 0;
   s->refcount = 1;
+  // Published before its members exist, so that the release of a solve
+  // left by a jump finds a state whose creation failed part way.
+  SolverState_Global = s;
   s->x0 = DenseVector_Create(n);
   s->z0 = DenseVector_Create(n);
   s->b0 = IDenseVector_Create(n);
@@ -83,30 +88,35 @@ void Tolmir_Create(int n, int nnz) {
   s->history = DenseVector_Create(ResidualSize());
   s->model = LCP_Create(n, nnz);
   s->problem = NULL;
-  SolverState_Global = s;
   LMCP_CreateData(n);
   Workspace_Create(n, nnz);
   Lemke_Create(n, nnz);
   NMS_Create(n, MemorySize());
 }
 
+void Tolmir_Create(int n, int nnz) {
+  Error_Recover();
+  Solver_Create(n, nnz);
+}
+
 void Tolmir_Size(int n, int nnz) {
+  Error_Recover();
   SolverState *s = SolverState_Global;
   if (s == NULL) return;
   GrowState(s, n, nnz);
 }
 
 SolverState *Tolmir_Reference(void) {
+  Error_Recover();
   SolverState *s = SolverState_Global;
   if (s != NULL) s->refcount += 1;
   return s;
 }
 
-void Tolmir_Destroy(void) {
-  SolverState *s = SolverState_Global;
-  if (s == NULL) return;
-  s->refcount -= 1;
-  if (s->refcount > 0) return;
+// Frees the state, every member that exists and the linear model's data;
+// the references it holds on the other work records are its owner's to
+// drop.
+static void FreeState(SolverState *s) {
   DenseVector_Destroy(s->x0);
   DenseVector_Destroy(s->z0);
   IDenseVector_Destroy(s->b0);
@@ -122,12 +132,39 @@ void Tolmir_Destroy(void) {
   LMCP_DestroyData();
   Memory_Free(s);
   SolverState_Global = NULL;
+}
+
+void Solver_Destroy(void) {
+  SolverState *s = SolverState_Global;
+  if (s == NULL) return;
+  s->refcount -= 1;
+  if (s->refcount > 0) return;
+  FreeState(s);
   Lemke_Destroy();
   NMS_Destroy();
   Workspace_Destroy();
 }
 
+void Tolmir_Destroy(void) {
+  Error_Recover();
+  Solver_Destroy();
+}
+
+int Solver_References(void) { return SolverState_Global != NULL ? SolverState_Global->refcount : 0; }
+
+void Solver_RestoreReferences(int count) {
+  SolverState *s = SolverState_Global;
+  if (s == NULL) return;
+  if (count >= 1) {
+    s->refcount = count;
+  } else {
+    FreeState(s);
+  }
+}
+
 void Tolmir_Abandon(void) {
+  Solve_ForgetAbandoned();
+  Error_ForgetGuards();
   SolverState_Global = NULL;
   LMCP_AbandonData();
   Lemke_Abandon();

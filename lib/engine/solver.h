@@ -67,12 +67,29 @@ extern int Solver_ProximalFlag;
    that reclaims every block the library allocated in that call (the MEX
    plug-ins: the host frees what mxMalloc gave once the call has ended).
    Forgets every process-wide work record (solver state, linear model data,
-   workspace pool, Lemke and stabilization states, crash references) without
-   releasing it, clears the Lemke start vector and the interrupt jump target
+   workspace pool, Lemke and stabilization states, crash references, records
+   under construction) without releasing it, clears the Lemke start vector and the interrupt jump target
    and disarms the interrupt detection, so that the next solve starts from
    nothing.  Harmless when no solve was left: after a completed solve
-   without a Tolmir_Create of the host nothing is held. */
+   without a Tolmir_Create of the host nothing is held.  A host that does
+   not reclaim the memory itself needs no call: the library releases the
+   records of a solve left by a jump at its next exported call (see
+   Solve_ReleaseAbandoned). */
 void Tolmir_Abandon(void);
+
+/* Tolmir_Create and Tolmir_Destroy without the recovery of an abandoned
+   solve that the exported forms run first: for the solve driver, which
+   creates and releases the state while it runs. */
+void Solver_Create(int n, int nnz);
+void Solver_Destroy(void);
+/* The state's reference count (0 without a state), and the release of a
+   solve left by a non-local exit: the count set back to count, the holders
+   the state had before that solve; count 0 frees the state, its vectors,
+   its model and the linear model's data without dropping its references on
+   the Lemke and stabilization states and the pool (the caller restores
+   their counts). */
+int Solver_References(void);
+void Solver_RestoreReferences(int count);
 
 TOLMIR_END_C
 

@@ -3,6 +3,7 @@
 
 #include <string.h>
 
+#include "core/error.h"
 #include "tolmir_error.h"
 #include "tolmir_memory.h"
 #include "tolmir_timer.h"
@@ -39,6 +40,14 @@ int Basis_MethodIsCurrent(const Basis *handle) {
 // Allocates the handle, creates and starts its timer, creates the method
 // object and sets seconds to the time create took.  The slot is tested before
 // anything is allocated.
+// A handle whose creation an allocation failure cut short: its timer, when
+// made (the method object is the method's to guard).
+static void ReleasePartialHandle(void *h) {
+  Basis *handle = static_cast<Basis *>(h);
+  if (handle->timer != nullptr) Timer_Destroy(handle->timer);
+  Memory_Free(handle);
+}
+
 Basis *Basis_Create(int m, int n, int nnz) {
   Basis_Interface *method = currentInterface;
   if (method == nullptr || method->create == nullptr) Error("No basis create routine.\n");
@@ -46,9 +55,12 @@ Basis *Basis_Create(int m, int n, int nnz) {
   handle->object = nullptr;
   handle->method = method;
   handle->seconds = 0.0;
+  handle->timer = nullptr;
+  Error_Guard(ReleasePartialHandle, handle);
   handle->timer = Timer_Create();
   Timer_Start(handle->timer);
   handle->object = method->create(m, n, nnz);
+  Error_Unguard();
   handle->seconds = Timer_Query(handle->timer);
   return handle;
 }

@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "core/dense_vector.h"
+#include "core/error.h"
 #include "core/idense_vector.h"
 #include "core/sparse_matrix.h"
 #include "factor/basis_options.h"
@@ -66,6 +67,7 @@ void *BLU_LUSOL_Create(int m, int n, int nnz) {
   obj->library.handle = nullptr;
   obj->library.count = 2;
   obj->library.table = kProcedures;
+  Error_Guard(BLU_LUSOL_Destroy, obj);
   const char *given =
       BasisOptions[OPT_FACTORIZATION_LIBRARY_NAME].intValue != 0 ? Basis_LibraryName() : nullptr;
   SharedLibrary_OpenForMethod(&obj->library, "blu_lusol", "lusol", given,
@@ -73,6 +75,7 @@ void *BLU_LUSOL_Create(int m, int n, int nnz) {
                               obj);
   BLU_CreateForBasis(&obj->blu, m < 0 ? 0 : m);
   LUSOL_Initialize(&obj->lu, m, n, nnz);
+  Error_Unguard();
   return obj;
 }
 

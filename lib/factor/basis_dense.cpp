@@ -10,8 +10,10 @@
 #include "tolmir_error.h"
 #include "tolmir_memory.h"
 #include "core/dense_matrix.h"
+#include "core/error.h"
 #include "core/dense_vector.h"
 #include "core/idense_vector.h"
+#include "core/interrupt.h"
 #include "core/sparse_matrix.h"
 #include "factor/basis_options.h"
 
@@ -55,12 +57,17 @@ void *Dense_Create(int m, int n, int nnz) {
   d->capacity = m * n;
   d->m = d->n = d->size = 0;
   d->updates = 0;
+  d->F = nullptr;
+  d->work = nullptr;
+  d->rowperm = d->invrow = d->colperm = d->invcol = nullptr;
+  Error_Guard(Dense_Destroy, d);
   d->F = DenseMatrix_Create(m, n);
   d->work = DenseVector_Create(m);
   d->rowperm = IDenseVector_Create(m);
   d->invrow = IDenseVector_Create(m);
   d->colperm = IDenseVector_Create(n);
   d->invcol = IDenseVector_Create(n);
+  Error_Unguard();
   return d;
 }
 
@@ -138,6 +145,9 @@ int Dense_Factor(void *object, SparseMatrix *J, IDenseVector *basis) {
   if (n == 0) return BASIS_FACTORED;  // nothing to factor
   const double tolerance = BasisOptions[OPT_FACTORIZATION_PIVOT_TOLERANCE].doubleValue;
   for (int k = 1; k <= n - 1; ++k) {
+    // Each column costs O(n^2): an interrupt, or the solve's deadline, ends
+    // the factorization here by the solve's jump.
+    Interrupt_CheckDeadlineNow();
     // Pivot: the largest magnitude of the remaining block, first in
     // row-by-row order, the diagonal winning ties.
     double best = fabs(F[k][k - 1]);

@@ -5,6 +5,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "core/error.h"
 #include "tolmir_error.h"
 #include "tolmir_memory.h"
 #include "tolmir_output.h"
@@ -61,46 +62,68 @@ double *DoubleArray(int count) {
   return static_cast<double *>(Memory_AllocateArray(count, sizeof(double)));
 }
 
-void AllocateRowArrays(LUSOL_Method *lu) {
-  lu->lenr = IntArray(lu->maxM);
-  lu->locr = IntArray(lu->maxM);
-  lu->ip = IntArray(lu->maxM);
-  lu->iqloc = IntArray(lu->maxM);
-  lu->ipinv = IntArray(lu->maxM);
-  lu->v = DoubleArray(lu->maxM);
+// The Allocate functions below record the capacity only once every array
+// exists: after an allocation failure (an Error the host may leave by a
+// jump) it reads 0, so the next size or factorization allocates again.
+void AllocateRowArrays(LUSOL_Method *lu, int maxM) {
+  lu->maxM = 0;
+  lu->lenr = IntArray(maxM);
+  lu->locr = IntArray(maxM);
+  lu->ip = IntArray(maxM);
+  lu->iqloc = IntArray(maxM);
+  lu->ipinv = IntArray(maxM);
+  lu->v = DoubleArray(maxM);
+  lu->maxM = maxM;
 }
 
 void FreeRowArrays(LUSOL_Method *lu) {
   Memory_Free(lu->lenr);
+  lu->lenr = nullptr;
   Memory_Free(lu->locr);
+  lu->locr = nullptr;
   Memory_Free(lu->ip);
+  lu->ip = nullptr;
   Memory_Free(lu->iqloc);
+  lu->iqloc = nullptr;
   Memory_Free(lu->ipinv);
+  lu->ipinv = nullptr;
   Memory_Free(lu->v);
+  lu->v = nullptr;
 }
 
-void AllocateColumnArrays(LUSOL_Method *lu) {
-  lu->lenc = IntArray(lu->maxN);
-  lu->locc = IntArray(lu->maxN);
-  lu->iq = IntArray(lu->maxN);
-  lu->iploc = IntArray(lu->maxN);
-  lu->iqinv = IntArray(lu->maxN);
-  lu->singularRows = IntArray(lu->maxN);
-  lu->singularPositions = IntArray(lu->maxN);
-  lu->w = DoubleArray(lu->maxN);
-  lu->wT = DoubleArray(lu->maxN);
+void AllocateColumnArrays(LUSOL_Method *lu, int maxN) {
+  lu->maxN = 0;
+  lu->lenc = IntArray(maxN);
+  lu->locc = IntArray(maxN);
+  lu->iq = IntArray(maxN);
+  lu->iploc = IntArray(maxN);
+  lu->iqinv = IntArray(maxN);
+  lu->singularRows = IntArray(maxN);
+  lu->singularPositions = IntArray(maxN);
+  lu->w = DoubleArray(maxN);
+  lu->wT = DoubleArray(maxN);
+  lu->maxN = maxN;
 }
 
 void FreeColumnArrays(LUSOL_Method *lu) {
   Memory_Free(lu->lenc);
+  lu->lenc = nullptr;
   Memory_Free(lu->locc);
+  lu->locc = nullptr;
   Memory_Free(lu->iq);
+  lu->iq = nullptr;
   Memory_Free(lu->iploc);
+  lu->iploc = nullptr;
   Memory_Free(lu->iqinv);
+  lu->iqinv = nullptr;
   Memory_Free(lu->singularRows);
+  lu->singularRows = nullptr;
   Memory_Free(lu->singularPositions);
+  lu->singularPositions = nullptr;
   Memory_Free(lu->w);
+  lu->w = nullptr;
   Memory_Free(lu->wT);
+  lu->wT = nullptr;
 }
 
 // The marks are indexed by rows and by positions, so they need the larger
@@ -110,8 +133,10 @@ void AllocateMarks(LUSOL_Method *lu) {
 }
 
 // The factor block: lena row indices, lena column indices, lena values.
-void AllocateFactors(LUSOL_Method *lu) {
-  lu->factors = Memory_AllocateFactorsArray(lu->lena, 16);
+void AllocateFactors(LUSOL_Method *lu, int lena) {
+  lu->lena = 0;
+  lu->factors = Memory_AllocateFactorsArray(lena, 16);
+  lu->lena = lena;
   lu->indc = static_cast<int *>(lu->factors);
   lu->indr = lu->indc + lu->lena;
   lu->a = reinterpret_cast<double *>(lu->indr + lu->lena);
@@ -227,8 +252,7 @@ void LoadBasis(LUSOL_Method *lu, SparseMatrix *J, IDenseVector *basis) {
                   "(%d min)\n",
                   lu->attempts, need, minlen);
     FreeFactors(lu);
-    lu->lena = need;
-    AllocateFactors(lu);
+    AllocateFactors(lu, need);
   }
   if (total > static_cast<int64_t>(lu->lena)) Error("nnz > maxNNZ");
   CopyBasis(lu, J, basis);
@@ -349,13 +373,10 @@ void LUSOL_Initialize(LUSOL_Method *lu, int m, int n, int nnz) {
   if (n < 1) n = 1;
   if (nnz < 0) nnz = 0;
   memset(lu, 0, sizeof(*lu));
-  lu->maxM = m;
-  lu->maxN = n;
-  lu->lena = InitialLength(m, n, nnz);
-  AllocateRowArrays(lu);
-  AllocateColumnArrays(lu);
+  AllocateRowArrays(lu, m);
+  AllocateColumnArrays(lu, n);
   AllocateMarks(lu);
-  AllocateFactors(lu);
+  AllocateFactors(lu, InitialLength(m, n, nnz));
   // locc must be all zero between kernel calls.
   memset(lu->locc, 0, sizeof(int) * static_cast<size_t>(lu->maxN));
   Luparm(lu, LUSOL_IP_PRINTLEVEL) = -1;
@@ -371,12 +392,16 @@ void LUSOL_Release(LUSOL_Method *lu) {
   FreeRowArrays(lu);
   FreeColumnArrays(lu);
   Memory_Free(lu->rowMarks);
+  lu->rowMarks = nullptr;
   FreeFactors(lu);
 }
 
 void *LUSOL_Create(int m, int n, int nnz) {
   LUSOL_Method *lu = static_cast<LUSOL_Method *>(Memory_Allocate(sizeof(LUSOL_Method)));
+  memset(lu, 0, sizeof(*lu));
+  Error_Guard(LUSOL_Destroy, lu);
   LUSOL_Initialize(lu, m, n, nnz);
+  Error_Unguard();
   return lu;
 }
 
@@ -392,27 +417,25 @@ void LUSOL_Size(void *object, int m, int n, int nnz) {
   int grownMarks = 0;
   if (lu->maxM < m) {
     FreeRowArrays(lu);
-    lu->maxM = m;
-    AllocateRowArrays(lu);
+    AllocateRowArrays(lu, m);
     grownMarks = 1;
   }
   if (lu->maxN < n) {
     FreeColumnArrays(lu);
-    lu->maxN = n;
-    AllocateColumnArrays(lu);
+    AllocateColumnArrays(lu, n);
     memset(lu->locc, 0, sizeof(int) * static_cast<size_t>(lu->maxN));
     grownMarks = 1;
   }
-  if (grownMarks) {
+  if (grownMarks || lu->rowMarks == nullptr) {
     Memory_Free(lu->rowMarks);
+    lu->rowMarks = nullptr;
     AllocateMarks(lu);
     lu->listMade = 0;
   }
   const int length = InitialLength(m, n, nnz < 0 ? 0 : nnz);
   if (lu->lena < length) {
     FreeFactors(lu);
-    lu->lena = length;
-    AllocateFactors(lu);
+    AllocateFactors(lu, length);
   }
 }
 

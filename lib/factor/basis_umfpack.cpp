@@ -194,6 +194,7 @@ void *UMFPACK_Create(int m, int n, int nnz) {
   obj->library.handle = nullptr;
   obj->library.count = 7;
   obj->library.table = kProcedures;
+  Error_Guard(UMFPACK_Destroy, obj);
 
   const char *given =
       Opt(OPT_FACTORIZATION_LIBRARY_NAME).intValue != 0 ? Basis_LibraryName() : nullptr;
@@ -208,6 +209,7 @@ void *UMFPACK_Create(int m, int n, int nnz) {
   AllocateRowArrays(obj);
   AllocateColumnArrays(obj);
   AllocateEntryArrays(obj);
+  Error_Unguard();
   return obj;
 }
 

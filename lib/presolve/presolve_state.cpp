@@ -32,15 +32,17 @@ extern "C" void Presolve_Allocate(MCP *mcp) {
   if (mcp->presolveArrays) return;
   const int n = mcp->fullMaxN;
   const int nnz = mcp->fullMaxNnz;
-  mcp->presolveVector = DenseVector_Create(n);
-  mcp->rowCount = IDenseVector_Create(n);
-  mcp->colCount = IDenseVector_Create(n);
-  mcp->rowStart = IDenseVector_Create(n);
-  mcp->rowLength = IDenseVector_Create(n);
-  mcp->rowEntries = IDenseVector_Create(nnz);
-  mcp->entryColumn = IDenseVector_Create(nnz);
-  mcp->entryType = IDenseVector_Create(nnz);
-  mcp->stack = Stack_Create();
+  // Member by member: a creation an allocation failure cut short leaves
+  // some, which MCP_Destroy releases and the next call completes.
+  if (mcp->presolveVector == NULL) mcp->presolveVector = DenseVector_Create(n);
+  if (mcp->rowCount == NULL) mcp->rowCount = IDenseVector_Create(n);
+  if (mcp->colCount == NULL) mcp->colCount = IDenseVector_Create(n);
+  if (mcp->rowStart == NULL) mcp->rowStart = IDenseVector_Create(n);
+  if (mcp->rowLength == NULL) mcp->rowLength = IDenseVector_Create(n);
+  if (mcp->rowEntries == NULL) mcp->rowEntries = IDenseVector_Create(nnz);
+  if (mcp->entryColumn == NULL) mcp->entryColumn = IDenseVector_Create(nnz);
+  if (mcp->entryType == NULL) mcp->entryType = IDenseVector_Create(nnz);
+  if (mcp->stack == NULL) mcp->stack = Stack_Create();
   mcp->presolveArrays = 1;
 }
 

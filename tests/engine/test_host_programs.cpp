@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "support/child_process.h"
 
@@ -72,6 +73,38 @@ TEST(HostMisuse, CorrectUseSolves) {
   EXPECT_EQ(r.exitStatus, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("termination code 1, x = 1\n"), std::string::npos) << r.out;
 }
+
+// A host whose error callback leaves the library by a long jump, with an
+// allocation refused at every k of whole solves (an LCP with the presolve,
+// the same LCP declared linear, a nonlinear MCP, a CNS): the next solve through the exported API solves
+// the problem, and once the host has destroyed its records the library
+// holds no block, round after round (the host program checks each round).
+class HostRecovery : public ::testing::TestWithParam<const char *> {};
+
+void ExpectEveryRoundRecovered(const std::vector<std::string> &args) {
+  ChildResult r = RunChild(Host("recovery_host"), args);
+  ASSERT_TRUE(r.started);
+  ASSERT_TRUE(r.exited) << "ended by signal " << r.signal << "\n" << r.out << r.err;
+  EXPECT_EQ(r.exitStatus, 0) << r.out << r.err;
+  for (const char *problem : {"lcp: ", "mcp: ", "cns: ", "linear: "}) {
+    const size_t at = r.out.find(problem);
+    ASSERT_NE(at, std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("no block live", at), std::string::npos) << r.out;
+  }
+}
+
+TEST_P(HostRecovery, EverySolveAfterAJumpOutOfTheErrorCallbackSolvesAndNothingLeaks) {
+  ExpectEveryRoundRecovered({std::string("factorization_method ") + GetParam()});
+}
+
+// The second solve with the problem and options records of the abandoned
+// one (the presolve of the LCP may have been left half way).
+TEST(HostRecoverySameRecords, TheAbandonedSolvesRecordsSolveAgain) { ExpectEveryRoundRecovered({"same"}); }
+
+INSTANTIATE_TEST_SUITE_P(Methods, HostRecovery, ::testing::Values("lusol", "dense", "blu_lusol", "umfpack"),
+                         [](const ::testing::TestParamInfo<const char *> &info) {
+                           return std::string(info.param);
+                         });
 
 TEST(HostInterposition, TheLibraryKeepsItsOwnErrorAndWarning) {
   ChildResult r = RunChild(Host("interposing_host"), {});

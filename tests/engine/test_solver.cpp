@@ -196,7 +196,7 @@ TEST_F(SolverStateTest, AbandonAfterAnErrorLeftTheSolveLetsTheNextSolveStartClea
   EXPECT_NE(Workspace_Pool, nullptr);
   struct sigaction during;
   sigaction(SIGINT, nullptr, &during);
-  EXPECT_NE(during.sa_handler, before.sa_handler);  // the solve's handler is still in place
+  EXPECT_EQ(during.sa_handler, before.sa_handler);  // Error disarmed the interrupt service
 
   double start[2] = {5, 5};
   Lemke_StartVector = start;
@@ -224,6 +224,56 @@ TEST_F(SolverStateTest, AbandonAfterAnErrorLeftTheSolveLetsTheNextSolveStartClea
   EXPECT_TRUE(host.blocks.empty());
   Memory_Default();
   host.ReclaimAll();
+}
+
+// A host that keeps the solver state (Tolmir_Create) and leaves its solves
+// by a long jump out of the error callback, an allocation refused at every
+// k of the solve: the next call takes back what each abandoned solve added,
+// so the state keeps the host's one reference, a solve of the same problem
+// record solves it, and after Tolmir_Destroy the library holds nothing.
+TEST_F(SolverStateTest, AHostHeldStateKeepsItsOwnReferenceAcrossAbandonedSolves) {
+  Problem p = Affine(2, {2, 1, 1, 2}, {-1, -1}, {0, 0}, {kInf, kInf}, {0, 0});
+  Error_Interface jumpOut{nullptr, JumpOut, nullptr};
+  long jumps = 0;
+  {
+    tolmir_test::CountingMemory memory;
+    Error_SetInterface(&jumpOut);
+    Tolmir_Create(2, 4);
+    for (long k = 1;; ++k) {
+      SCOPED_TRACE(k);
+      MCP *volatile m = CreateMCP(p);
+      Information info{};
+      info.outputMode = 7;
+      const long refusedBefore = memory.failures();
+      memory.failAllocation(k);
+      volatile bool jumped = false;
+      if (setjmp(abandonJump) == 0) {
+        Tolmir_Solve(m, &info);
+      } else {
+        jumped = true;
+      }
+      memory.failAllocation(0);
+      const bool refused = memory.failures() > refusedBefore;
+      ASSERT_EQ(jumped, refused);
+      jumps += jumped ? 1 : 0;
+
+      Information again{};
+      again.outputMode = 7;
+      ASSERT_EQ(Tolmir_Solve(m, &again), TERMINATION_SOLVED);
+      EXPECT_NEAR(MCP_GetX(m)[0], 1.0 / 3.0, 1e-10);
+      EXPECT_NEAR(MCP_GetX(m)[1], 1.0 / 3.0, 1e-10);
+      ASSERT_NE(SolverState_Global, nullptr);
+      EXPECT_EQ(SolverState_Global->refcount, 1);
+      MCP_Destroy(m);
+      if (!refused) break;
+    }
+    Tolmir_Destroy();
+    EXPECT_EQ(SolverState_Global, nullptr);
+    EXPECT_EQ(memory.blocksLive(), 0);
+    EXPECT_EQ(memory.mismatches(), 0);
+    Error_Default();
+  }
+  EXPECT_GE(jumps, 5);  // the solve allocates little once the state exists
 }
 
 using SolverStateDeathTest = SolveTest;
