@@ -15,14 +15,16 @@
 #include "core/idense_vector.h"
 #include "core/interrupt.h"
 #include "core/sparse_matrix.h"
+#include "factor/basis.h"
 #include "factor/basis_options.h"
 
 
 namespace {
 
-Basis_Interface denseInterface = {Dense_Create, Dense_Destroy, Dense_Size,  Dense_Factor,
-                                  Dense_Replace, Dense_Solve,  Dense_SolveT, nullptr,
-                                  nullptr,       nullptr};
+Basis_Interface denseInterface = {Dense_Create,      Dense_Destroy,     Dense_Size,
+                                  Dense_Factor,      Dense_Replace,     Dense_Solve,
+                                  Dense_SolveT,      Dense_NumSingular, Dense_GetSingular,
+                                  nullptr};
 
 inline Dense_Method *Object(void *object) { return static_cast<Dense_Method *>(object); }
 
@@ -36,6 +38,21 @@ void SetInverses(Dense_Method *d, int count) {
     invrow[rowperm[i]] = i;
     invcol[colperm[i]] = i;
   }
+}
+
+// Ends a factorization after `pivots` pivots: the inverses of the full
+// permutations, and the repair list to be built on demand.
+int EndFactor(Dense_Method *d, int pivots) {
+  SetInverses(d, d->n > d->m ? d->n : d->m);
+  d->pivots = pivots;
+  d->singularCount = -1;
+  return pivots == d->n ? BASIS_FACTORED : BASIS_SINGULAR;
+}
+
+// A basis position is dependent when the last factorization gave it no pivot.
+int DependentPosition(const void *data, int j) {
+  const Dense_Method *d = static_cast<const Dense_Method *>(data);
+  return IDenseVector_Array(d->invcol)[j - 1] > d->pivots;
 }
 
 }  // namespace
@@ -60,6 +77,9 @@ void *Dense_Create(int m, int n, int nnz) {
   d->F = nullptr;
   d->work = nullptr;
   d->rowperm = d->invrow = d->colperm = d->invcol = nullptr;
+  d->marks = d->singularRows = d->singularPositions = nullptr;
+  d->pivots = 0;
+  d->singularCount = 0;
   Error_Guard(Dense_Destroy, d);
   d->F = DenseMatrix_Create(m, n);
   d->work = DenseVector_Create(m);
@@ -67,6 +87,9 @@ void *Dense_Create(int m, int n, int nnz) {
   d->invrow = IDenseVector_Create(m);
   d->colperm = IDenseVector_Create(n);
   d->invcol = IDenseVector_Create(n);
+  d->marks = IDenseVector_Create(m > n ? m : n);
+  d->singularRows = IDenseVector_Create(n);
+  d->singularPositions = IDenseVector_Create(n);
   Error_Unguard();
   return d;
 }
@@ -80,6 +103,9 @@ void Dense_Destroy(void *object) {
   IDenseVector_Destroy(d->colperm);
   IDenseVector_Destroy(d->invrow);
   IDenseVector_Destroy(d->invcol);
+  IDenseVector_Destroy(d->marks);
+  IDenseVector_Destroy(d->singularRows);
+  IDenseVector_Destroy(d->singularPositions);
   Memory_Free(d);
 }
 
@@ -95,6 +121,10 @@ void Dense_Size(void *object, int m, int n, int nnz) {
   IDenseVector_Size(d->invrow, d->maxRows);
   IDenseVector_Size(d->colperm, d->maxCols);
   IDenseVector_Size(d->invcol, d->maxCols);
+  IDenseVector_Size(d->marks, d->maxRows > d->maxCols ? d->maxRows : d->maxCols);
+  IDenseVector_Size(d->singularRows, d->maxCols);
+  IDenseVector_Size(d->singularPositions, d->maxCols);
+  d->singularCount = 0;
   DenseVector_Size(d->work, d->maxRows);
 }
 
@@ -142,7 +172,7 @@ int Dense_Factor(void *object, SparseMatrix *J, IDenseVector *basis) {
     }
   }
 
-  if (n == 0) return BASIS_FACTORED;  // nothing to factor
+  if (n == 0) return EndFactor(d, 0);  // nothing to factor
   const double tolerance = BasisOptions[OPT_FACTORIZATION_PIVOT_TOLERANCE].doubleValue;
   for (int k = 1; k <= n - 1; ++k) {
     // Each column costs O(n^2): an interrupt, or the solve's deadline, ends
@@ -163,10 +193,7 @@ int Dense_Factor(void *object, SparseMatrix *J, IDenseVector *basis) {
         }
       }
     }
-    if (best < tolerance) {
-      SetInverses(d, k - 1);
-      return BASIS_SINGULAR;
-    }
+    if (best < tolerance) return EndFactor(d, k - 1);
     if (pr != k) {
       int t = rowperm[pr];
       rowperm[pr] = rowperm[k];
@@ -194,12 +221,7 @@ int Dense_Factor(void *object, SparseMatrix *J, IDenseVector *basis) {
       for (int c = k + 1; c <= n; ++c) rowR[c - 1] -= multiplier * pivotRow[c - 1];
     }
   }
-  if (!(tolerance > fabs(F[n][n - 1]))) {
-    SetInverses(d, n);
-    return BASIS_FACTORED;
-  }
-  SetInverses(d, n - 1);
-  return BASIS_SINGULAR;
+  return EndFactor(d, tolerance > fabs(F[n][n - 1]) ? n - 1 : n);
 }
 
 // Replaces the column at basis position `position` (basis already holds the
@@ -369,6 +391,32 @@ int Dense_SolveT(void *object, DenseVector *x, DenseVector *rhs) {
   double *out = DenseVector_Array(x) - 1;
   for (int k = 1; k <= m; ++k) out[rowperm[k]] = work[k];
   return 0;
+}
+
+// The repair list of the last factorization, built at the first call after
+// it: the rows of the pivots taken are marked, and every position without a
+// pivot is paired with a free row (see Basis_PairDependentColumns).
+int Dense_NumSingular(void *object) {
+  Dense_Method *d = Object(object);
+  if (d->pivots >= d->n) return 0;
+  if (d->singularCount < 0) {
+    int *marks = IDenseVector_Array(d->marks);
+    const int *rowperm = IDenseVector_Array(d->rowperm) - 1;
+    for (int r = 0; r < d->m; ++r) marks[r] = 0;
+    for (int i = 1; i <= d->pivots; ++i) marks[rowperm[i] - 1] = 1;
+    d->singularCount =
+        Basis_PairDependentColumns(d->m, d->n, DependentPosition, d, marks,
+                                   IDenseVector_Array(d->singularRows),
+                                   IDenseVector_Array(d->singularPositions));
+  }
+  return d->singularCount;
+}
+
+void Dense_GetSingular(void *object, int k, int *row, int *position) {
+  Dense_Method *d = Object(object);
+  const int count = Dense_NumSingular(d);
+  Basis_RepairPair(k, count, IDenseVector_Array(d->singularRows),
+                   IDenseVector_Array(d->singularPositions), row, position);
 }
 
 }  // extern "C"

@@ -1,8 +1,9 @@
 /* The dense basis method: the basis matrix held as a full array, factored by
    Gaussian elimination with complete pivoting, updated in place when one
    column is replaced, refactored after factorization_update_limit updates.
-   Fills slots 1-7 of the basis record; the singularity and banner slots are
-   empty.  All positions are 1-based. */
+   Fills slots 1-9 of the basis record (the banner slot is empty): after a
+   singular factorization it proposes, for every basis position left without
+   a pivot, a row whose slack may replace it.  All positions are 1-based. */
 #ifndef TOLMIR_FACTOR_BASIS_DENSE_H
 #define TOLMIR_FACTOR_BASIS_DENSE_H
 
@@ -31,6 +32,11 @@ typedef struct Dense_Method {
   int maxRows, maxCols, capacity;
   int m, n, size;        /* current factorization */
   int updates;           /* replacements applied since the last factorization */
+  int pivots;            /* pivots the last factorization took (n when it factored) */
+  IDenseVector *marks;   /* max(maxRows, maxCols): work of the repair list */
+  IDenseVector *singularRows;      /* maxCols: repair pairs of the last */
+  IDenseVector *singularPositions; /* maxCols: singular factorization */
+  int singularCount;     /* pairs in the list; -1 until it is built */
 } Dense_Method;
 
 /* The method's static record (installed by Basis_Dense). */
@@ -39,7 +45,10 @@ Basis_Interface *Dense_Interface(void);
 /* Slot functions.  Factor returns 0 or 3 (a pivot below
    factorization_pivot_tolerance; the partial factors must not be solved with);
    a non-square basis is an Error.  Replace returns 1, 2 or 3.  Solve and
-   SolveT return 0 and set the size of x to n. */
+   SolveT return 0 and set the size of x to n.  NumSingular gives the number
+   of repair pairs of the last factorization (0 after one that factored) and
+   GetSingular the k-th (k = 1..NumSingular): a basis position without a
+   pivot and a row no pivot took. */
 void *Dense_Create(int m, int n, int nnz);
 void Dense_Destroy(void *object);
 void Dense_Size(void *object, int m, int n, int nnz);
@@ -47,6 +56,8 @@ int Dense_Factor(void *object, SparseMatrix *J, IDenseVector *basis);
 int Dense_Replace(void *object, SparseMatrix *J, IDenseVector *basis, int position);
 int Dense_Solve(void *object, DenseVector *x, DenseVector *rhs);
 int Dense_SolveT(void *object, DenseVector *x, DenseVector *rhs);
+int Dense_NumSingular(void *object);
+void Dense_GetSingular(void *object, int k, int *row, int *position);
 
 TOLMIR_END_C
 

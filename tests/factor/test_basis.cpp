@@ -186,7 +186,7 @@ TEST_F(BasisLayer, BuiltInRecordsFillTheirSlots) {
     void (*install)(void);
     const char *filled;  // slots 1..10: 1 filled, 0 empty
   };
-  const Case cases[] = {{"dense", Dense_Interface(), Basis_Dense, "1111111000"},
+  const Case cases[] = {{"dense", Dense_Interface(), Basis_Dense, "1111111110"},
                         {"lusol", LUSOL_Interface(), Basis_LUSOL, "1111111110"},
                         {"blu_lusol", BLU_LUSOL_Interface(), Basis_BLU_LUSOL, "1111110110"},
                         {"umfpack", UMFPACK_Interface(), Basis_UMFPACK, "1111110110"}};
@@ -233,18 +233,6 @@ TEST(BasisLayerDeathTest, NullRecordIsRejected) {
         Basis_SetInterface(nullptr);
       },
       ::testing::ExitedWithCode(255), std::string(kErrorHead) + "null argument");
-}
-
-TEST(BasisLayerDeathTest, DenseMethodHasNoSingularitySlots) {
-  EXPECT_EXIT(
-      {
-        ToStderr();
-        Basis_Dense();
-        Basis *handle = Basis_Create(2, 2, 2);
-        Basis_NumSingular(handle);
-      },
-      ::testing::ExitedWithCode(255),
-      std::string(kErrorHead) + "No basis num_singular routine\\.\n");
 }
 
 // A record with create and destroy only: every other wrapper names its slot.

@@ -2,6 +2,7 @@
 // steps, checked on small hand-made bases.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,60 @@ TEST_F(DenseMethod, SmallPivotReportsSingular) {
   Basis *handle = Basis_Create(3, 3, 9);
   EXPECT_EQ(Basis_Factor(handle, J.get(), basis.get()), BASIS_SINGULAR);
   Basis_Destroy(handle);
+}
+
+// A singular basis is repaired the way Lemke's method repairs it: each
+// position the elimination left without a pivot is paired with a row no
+// pivot took, and the slacks of those rows in those positions factor.
+TEST_F(DenseMethod, SingularBasisGivesRepairPairsThatRepairIt) {
+  struct Case {
+    std::vector<std::vector<double>> B;
+    std::vector<std::vector<int>> dependentSets;  // one position proposed from each
+  };
+  const Case cases[] = {
+      // c3 = c1 + c2: one of the three goes.
+      {{{1, 0, 1}, {0, 1, 1}, {2, 1, 3}}, {{1, 2, 3}}},
+      // c2 = 2 c1 and c4 = -c3: one of each pair goes.
+      {{{1, 2, 0, 0}, {1, 2, 0, 0}, {0, 0, 1, -1}, {0, 0, 3, -3}}, {{1, 2}, {3, 4}}},
+      // A zero column: exactly that position goes.
+      {{{4, 0, 1}, {1, 0, 5}, {0, 0, 2}}, {{2}}},
+  };
+  for (const Case &c : cases) {
+    const int n = static_cast<int>(c.B.size());
+    std::vector<Column> cols = ColumnsOf(c.B);
+    for (int r = 1; r <= n; ++r) cols.push_back({{r, 1.0}});  // slacks n+1..2n
+    Matrix J(n, cols);
+    std::vector<int> list;
+    for (int j = 1; j <= n; ++j) list.push_back(j);
+    BasisList basis(list);
+    Basis *handle = Basis_Create(n, n, 2 * n * n);
+    ASSERT_EQ(Basis_Factor(handle, J.get(), basis.get()), BASIS_SINGULAR);
+    const int count = static_cast<int>(c.dependentSets.size());
+    ASSERT_EQ(Basis_NumSingular(handle), count);
+    std::vector<int> rows, positions;
+    for (int k = 1; k <= count; ++k) {
+      int row = 0, position = 0;
+      Basis_GetSingular(handle, k, &row, &position);
+      rows.push_back(row);
+      positions.push_back(position);
+    }
+    for (int k = 0; k < count; ++k) {
+      const std::vector<int> &set = c.dependentSets[k];
+      EXPECT_NE(std::find(set.begin(), set.end(), positions[k]), set.end()) << positions[k];
+      EXPECT_GE(rows[k], 1);
+      EXPECT_LE(rows[k], n);
+    }
+    if (count == 2) EXPECT_NE(rows[0], rows[1]);
+    for (int k = 0; k < count; ++k) basis[positions[k]] = n + rows[k];
+    ASSERT_EQ(Basis_Factor(handle, J.get(), basis.get()), BASIS_FACTORED);
+    EXPECT_EQ(Basis_NumSingular(handle), 0);
+    std::vector<double> b;
+    for (int i = 1; i <= n; ++i) b.push_back(i);
+    Vector rhs(b), x(n);
+    Basis_Solve(handle, x.get(), rhs.get());
+    EXPECT_LT(RelativeError(x.values(), ReferenceSolve(DenseBasis(J, basis.values()), b)), 1e-14);
+    Basis_Destroy(handle);
+  }
 }
 
 TEST_F(DenseMethod, UpdateLimitZeroRefactorsEveryReplace) {

@@ -28,9 +28,11 @@ std::string Tail(const std::string &log, size_t lines = 40) {
 
 class SolveTest : public ::testing::TestWithParam<RegistryEntry> {};
 
-// Solves the problem at default options and checks the answer.
-void CheckSolve(const Problem &p, bool declareStructure) {
-  const SolveResult r = SolveProblem(p, true, nullptr, declareStructure);
+// Solves the problem at default options (then `configure`, when given) and
+// checks the answer.
+void CheckSolve(const Problem &p, bool declareStructure,
+                const std::function<void(Options *)> &configure = nullptr) {
+  const SolveResult r = SolveProblem(p, true, configure, declareStructure);
   // TOLMIR_PROBLEMS_LOG=1 shows the solver's log of each solve.
   if (const char *show = std::getenv("TOLMIR_PROBLEMS_LOG")) {
     if (*show && *show != '0') std::printf("%s", r.log.c_str());
@@ -63,6 +65,15 @@ TEST_P(SolveTest, DefaultOptions) { CheckSolve(GetParam().make(), false); }
 // The same with the Jacobian structure declared constant, so that the
 // presolve reduces the problem before the solve and restores it after.
 TEST_P(SolveTest, DefaultOptionsWithPresolveReductions) { CheckSolve(GetParam().make(), true); }
+
+// The dense basis method on the problems small enough for it: singular bases
+// met on the way (the textbook LP, Hilbert matrices, Mathiesen's model) are
+// repaired as with the sparse methods instead of ending the process.
+TEST_P(SolveTest, DenseBasisMethod) {
+  const Problem p = GetParam().make();
+  if (p.n > 400) GTEST_SKIP() << "n = " << p.n << " is beyond what the dense method is meant for";
+  CheckSolve(p, false, [](Options *o) { ASSERT_EQ(Options_Set(o, "factorization_method dense"), 0); });
+}
 
 std::string EntryName(const ::testing::TestParamInfo<RegistryEntry> &info) { return info.param.name; }
 
