@@ -20,33 +20,44 @@ namespace {
 // The open problem file between AmplReader_OpenHeader and AmplReader_Read.
 FILE *problemFile = nullptr;
 
-// The counts of the header's lines 2 to 10 as the file writes them, up to
-// six per line (missing ones 0), in 64 bits; a number beyond 64 bits reads
-// as INT64_MAX.  Lines: 1 variables, constraints, objectives, ranges,
-// equations, logical constraints; 2 nonlinear constraints, nonlinear
-// objectives, linear and nonlinear complementarity conditions,
-// double-inequality ones, ones with a nonzero lower bound; 3 nonlinear and
-// linear network constraints; 4 nonlinear variables in constraints, in
-// objectives, in both; 5 linear network variables, functions, arith, flags;
-// 6 discrete variables: binary, integer, nonlinear in both, in constraints,
-// in objectives; 7 Jacobian and gradient elements; 8 longest names;
-// 9 common expressions of five kinds.
+// The numbers of the header as the file writes them, in 64 bits:
+// count[k] holds up to six numbers of line k + 1 (line 1 is the format
+// line, "g3 1 1 0" or "b3 ..."); missing ones are 0 and a number beyond 64
+// bits reads as INT64_MIN or INT64_MAX.  count[1]: variables, constraints,
+// objectives, ranges, equations, logical constraints; [2]: nonlinear
+// constraints, nonlinear objectives, linear and nonlinear complementarity
+// conditions, double-inequality ones, ones with a nonzero lower bound; [3]:
+// nonlinear and linear network constraints; [4]: nonlinear variables in
+// constraints, in objectives, in both; [5]: linear network variables,
+// functions, arith, flags; [6]: discrete variables: binary, integer,
+// nonlinear in both, in constraints, in objectives; [7]: Jacobian and
+// gradient elements; [8]: longest names; [9]: common expressions of five
+// kinds.
 struct HeaderText {
   int64_t count[10][6] = {};
 };
 
+// Reads the next line of file into line (cut to its size, the rest of a
+// longer line skipped); false at the end of the file.
+bool ReadLine(FILE *file, char *line, int size) {
+  if (fgets(line, size, file) == nullptr) return false;
+  if (std::strchr(line, '\n') == nullptr)
+    for (int c = fgetc(file); c != EOF && c != '\n'; c = fgetc(file)) {
+    }
+  return true;
+}
+
+// Reads the header of the file called name into *h; false when the file
+// cannot be opened or ends within the header.
 bool ReadHeaderText(const char *name, HeaderText *h) {
   FILE *file = fopen(name, "rb");
   if (file == nullptr) return false;
   char line[512];
-  bool whole = fgets(line, sizeof line, file) != nullptr;  // the format line
+  bool whole = ReadLine(file, line, sizeof line);  // the format line
   for (int k = 1; whole && k < 10; k++) {
-    if (fgets(line, sizeof line, file) == nullptr) {
-      whole = false;
-      break;
-    }
+    whole = ReadLine(file, line, sizeof line);
     const char *at = line;
-    for (int c = 0; c < 6; c++) {
+    for (int c = 0; whole && c < 6; c++) {
       char *end = nullptr;
       errno = 0;
       const long long value = strtoll(at, &end, 10);
@@ -59,6 +70,8 @@ bool ReadHeaderText(const char *name, HeaderText *h) {
   return whole;
 }
 
+// The size in bytes of the open file, or INT64_MAX when it is no regular
+// file (its counts are then not held against its size).
 int64_t FileBytes(FILE *file) {
   struct stat s;
   if (file == nullptr || fstat(fileno(file), &s) != 0 || !S_ISREG(s.st_mode)) return INT64_MAX;
