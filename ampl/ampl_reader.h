@@ -18,17 +18,35 @@ void AmplReader_Create(void);
 void AmplReader_RestrictImports(void);
 
 /* Opens stub.nl and reads its header (ASL's jac0dim); the file stays open
-   for AmplReader_Read. */
+   for AmplReader_Read.  The header's counts are read again from the file's
+   text in 64 bits and checked before ASL reads anything more: every count
+   fits an int and is not negative, the parts are no more than their wholes
+   (nonlinear constraints among the constraints, ...), the Jacobian has no
+   more elements than variables times constraints, and every count of items
+   that take text of their own in the file (variables, constraints,
+   objectives, Jacobian and gradient elements, imported functions, common
+   expressions) is no larger than the file's size in bytes.  A header that
+   fails ends the process through AmplReader_Reject. */
 void AmplReader_OpenHeader(const char *stub);
 
-/* Counts of the header: equality constraints plus complementarity
-   conditions, and variables. */
+/* Counts of the header (checked by AmplReader_OpenHeader, so both fit an
+   int): equality constraints plus complementarity conditions, and
+   variables. */
 int AmplReader_HeaderRows(void);
 int AmplReader_HeaderColumns(void);
 
 /* Reads the problem with first derivatives; the constant terms of linear
-   complementarity constraints stay in their bodies. */
+   complementarity constraints stay in their bodies.  The bounds of the
+   constraints and of the variables are NaN before the read, so that a file
+   without its r or b segment leaves them NaN (the conversion refuses
+   them) instead of whatever the heap held. */
 void AmplReader_Read(void);
+
+/* A problem file that cannot be used: "Bad problem file <file>: <text>.\n"
+   on ASL's standard error stream (text formatted by printf rules), then
+   exit code 1.  The file is ASL's name of the problem file, once its
+   header is open. */
+[[noreturn]] void AmplReader_Reject(const char *format, ...);
 
 /* The AMPL problem as read, for hosts that check an answer against it
    (0-based indices, bounds as ASL gives them, infinite ones infinite). */

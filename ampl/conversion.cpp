@@ -6,10 +6,12 @@
 #include "conversion.h"
 
 #include <climits>
-#include <cstdarg>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
+
+#include "ampl_reader.h"
 
 #include "asl.h"
 
@@ -27,21 +29,6 @@ const ASL *classified = nullptr;
 
 bool IsLowerFinite(double lo) { return lo > negInfinity; }
 bool IsUpperFinite(double up) { return up < Infinity; }
-
-// A problem file whose counts or indices do not hold together: message on
-// the standard error stream, exit code 1.
-[[noreturn]] void Reject(const char *format, ...) {
-  ASL *asl = cur_ASL;
-  char text[512];
-  va_list args;
-  va_start(args, format);
-  vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  fprintf(Stderr, "Bad problem file %s: %s.\n", filename ? filename : "(unnamed)", text);
-  fflush(Stderr);
-  exit(1);
-  std::abort();  // not reached: ASL's exit ends the process
-}
 
 // A callback called with a size other than the problem's: exit code 9.
 [[noreturn]] void SizeFailure(const char *argument, const char *routine, int got, int expected) {
@@ -72,6 +59,20 @@ int RowSources() { return cur_ASL->i.n_con_ + FI.nrowfill; }
 // First side-bound column.
 int FirstSideColumn() { return FI.n - FI.nvside - FI.nvrange; }
 
+// Bounds of count items (pairs in bounds): none may be NaN.  All NaN:
+// the file has no segment of them.
+void CheckBounds(const double *bounds, int count, const char *item, const char *segment) {
+  int first = -1, missing = 0;
+  for (int i = 0; i < count; i++)
+    if (std::isnan(bounds[2 * i]) || std::isnan(bounds[2 * i + 1])) {
+      if (first < 0) first = i;
+      missing++;
+    }
+  if (missing == 0) return;
+  if (missing == count) AmplReader_Reject("the file has no %s bounds (no %s segment)", item, segment);
+  AmplReader_Reject("%s %d has a bound that is not a number", item, first + 1);
+}
+
 // Checks the structure that ASL read before anything is indexed with it:
 // column starts, gradient lists, the complementarity map and the header
 // counts that the conversion relies on.  Counts the row classes as the
@@ -79,28 +80,34 @@ int FirstSideColumn() { return FI.n - FI.nvside - FI.nvrange; }
 void CheckProblem(int *equations, int *ranges, int *conditions) {
   ASL *asl = cur_ASL;
   const int nv = n_var, nc = n_con;
-  if (nv <= 0 || nc < 0 || nzc < 0) Reject("%d variables, %d constraints, %d Jacobian elements", nv, nc, nzc);
-  if (nlc < 0 || nlc > nc) Reject("%d nonlinear constraints of %d", nlc, nc);
-  if (nlvc < 0 || nlvc > nv) Reject("%d nonlinear variables of %d", nlvc, nv);
+  if (nv <= 0 || nc < 0 || nzc < 0)
+    AmplReader_Reject("%d variables, %d constraints, %d Jacobian elements", nv, nc, nzc);
+  if (nlc < 0 || nlc > nc) AmplReader_Reject("%d nonlinear constraints of %d", nlc, nc);
+  if (nlvc < 0 || nlvc > nv) AmplReader_Reject("%d nonlinear variables of %d", nlvc, nv);
   if (A_colstarts == nullptr || A_colstarts[0] != 0 || A_colstarts[nv] != nzc)
-    Reject("the column starts do not cover the %d Jacobian elements", nzc);
+    AmplReader_Reject("the column starts do not cover the %d Jacobian elements", nzc);
   for (int j = 0; j < nv; j++)
-    if (A_colstarts[j + 1] < A_colstarts[j]) Reject("the column starts decrease at variable %d", j + 1);
+    if (A_colstarts[j + 1] < A_colstarts[j]) AmplReader_Reject("the column starts decrease at variable %d", j + 1);
+
+  // Bounds: the reader leaves them NaN where the file gives none.
+  CheckBounds(LUrhs, nc, "constraint", "r");
+  CheckBounds(LUv, nv, "variable", "b");
 
   // Gradient lists: variable indices in range, no variable twice in one
   // constraint, and per column exactly as many entries as its starts say.
   std::vector<int> count(nv, 0), lastRow(nv, -1);
   for (int i = 0; i < nc; i++) {
     for (cgrad *g = Cgrad[i]; g != nullptr; g = g->next) {
-      if (g->varno < 0 || g->varno >= nv) Reject("constraint %d names variable %d of %d", i + 1, g->varno + 1, nv);
-      if (lastRow[g->varno] == i) Reject("constraint %d lists variable %d twice", i + 1, g->varno + 1);
+      if (g->varno < 0 || g->varno >= nv)
+        AmplReader_Reject("constraint %d names variable %d of %d", i + 1, g->varno + 1, nv);
+      if (lastRow[g->varno] == i) AmplReader_Reject("constraint %d lists variable %d twice", i + 1, g->varno + 1);
       lastRow[g->varno] = i;
       count[g->varno]++;
     }
   }
   for (int j = 0; j < nv; j++)
     if (count[j] != A_colstarts[j + 1] - A_colstarts[j])
-      Reject("variable %d has %d Jacobian elements, its column starts say %d", j + 1, count[j],
+      AmplReader_Reject("variable %d has %d Jacobian elements, its column starts say %d", j + 1, count[j],
              A_colstarts[j + 1] - A_colstarts[j]);
 
   // Complementarity map: partners in range, no variable in two conditions.
@@ -109,9 +116,11 @@ void CheckProblem(int *equations, int *ranges, int *conditions) {
     std::vector<int> partner(nv, -1);
     for (int i = 0; i < nc; i++) {
       if (cvar[i] == 0) continue;
-      if (cvar[i] < 0 || cvar[i] > nv) Reject("constraint %d complements variable %d of %d", i + 1, cvar[i], nv);
+      if (cvar[i] < 0 || cvar[i] > nv)
+        AmplReader_Reject("constraint %d complements variable %d of %d", i + 1, cvar[i], nv);
       if (partner[cvar[i] - 1] >= 0)
-        Reject("variable %d is complemented by constraints %d and %d", cvar[i], partner[cvar[i] - 1] + 1, i + 1);
+        AmplReader_Reject("variable %d is complemented by constraints %d and %d", cvar[i], partner[cvar[i] - 1] + 1,
+                          i + 1);
       partner[cvar[i] - 1] = i;
       (*conditions)++;
     }
@@ -129,18 +138,18 @@ void CheckProblem(int *equations, int *ranges, int *conditions) {
       (*ranges)++;
   }
   if (*conditions != n_cc)
-    Reject("the header declares %d complementarity conditions, the constraints hold %d", n_cc, *conditions);
+    AmplReader_Reject("the header declares %d complementarity conditions, the constraints hold %d", n_cc, *conditions);
   if (*equations != n_eqn)
-    Reject("the header declares %d equality constraints, the constraint bounds give %d", n_eqn, *equations);
+    AmplReader_Reject("the header declares %d equality constraints, the constraint bounds give %d", n_eqn, *equations);
   if (*ranges != nranges)
-    Reject("the header declares %d range constraints, the constraint bounds give %d", nranges, *ranges);
+    AmplReader_Reject("the header declares %d range constraints, the constraint bounds give %d", nranges, *ranges);
 }
 
 // Columns of the row sources that take an unpaired column: the first
 // column at or after *position whose work entry is 0.
 int NextUnpaired(const int *work, int columns, int *position) {
   while (*position < columns && work[*position] != 0) (*position)++;
-  if (*position >= columns) Reject("no unpaired column is left for an equation or a filler row");
+  if (*position >= columns) AmplReader_Reject("no unpaired column is left for an equation or a filler row");
   return (*position)++;
 }
 
@@ -400,8 +409,11 @@ void Conversion_Forget(void) { classified = nullptr; }
 
 void Conversion_SetFill(int rows, int columns) {
   Conversion_Reset();
-  FI.nrowfill = columns > rows ? columns - rows : 0;
-  FI.ncolfill = rows > columns ? rows - columns : 0;
+  const int64_t difference = static_cast<int64_t>(columns) - rows;
+  if (difference > INT_MAX || difference < -static_cast<int64_t>(INT_MAX))
+    AmplReader_Reject("%d rows and %d columns differ by more than an int holds", rows, columns);
+  FI.nrowfill = difference > 0 ? static_cast<int>(difference) : 0;
+  FI.ncolfill = difference < 0 ? static_cast<int>(-difference) : 0;
 }
 
 void Conversion_Classify(void) {
@@ -476,7 +488,7 @@ void Conversion_Classify(void) {
     else
       cls = IsUpperFinite(up) ? ROW_RANGE : ROW_LOWER;
     FI.ctype[i] = cls;
-    if (slack + 2 > INT_MAX) Reject("too many constraints");
+    if (slack + 2 > INT_MAX) AmplReader_Reject("too many constraints");
     FI.rowmap[i] = static_cast<int>(slack) + 1;
     slack += cls == ROW_RANGE ? 2 : 1;
   }
@@ -513,7 +525,7 @@ void Conversion_Classify(void) {
 
   const int64_t n = static_cast<int64_t>(nc) + FI.nrowfill + FI.nvside + FI.nvrange + ranges;
   const int64_t nnz = static_cast<int64_t>(nzc) + FI.nvside + 2 * (static_cast<int64_t>(FI.nvrange) + ranges);
-  if (n > INT_MAX || nnz > INT_MAX) Reject("the square problem would be too large");
+  if (n > INT_MAX || nnz > INT_MAX) AmplReader_Reject("the square problem would be too large");
   FI.n = static_cast<int>(n);
   FI.nnz = static_cast<int>(nnz);
   FI.cval = static_cast<double *>(cval);
@@ -535,7 +547,7 @@ void Conversion_AddDiagonal(int sideineq) {
   const int count = (FI.nvside - FI.nvrange) + (FI.nside - nranges);
   FI.diag = 0;
   if (count <= 0 || (sideineq & 4)) return;
-  if (static_cast<int64_t>(FI.nnz) + count > INT_MAX) Reject("the square problem would be too large");
+  if (static_cast<int64_t>(FI.nnz) + count > INT_MAX) AmplReader_Reject("the square problem would be too large");
   FI.diag = 1;
   FI.nnz += count;
   FI.diaglist = static_cast<int *>(M1zapalloc((static_cast<size_t>(count) + 1) * sizeof(int)));

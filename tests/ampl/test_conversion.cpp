@@ -112,6 +112,26 @@ std::vector<ConversionCase> Cases() {
     cases.push_back(c);
   }
   {
+    // x0 + 2 x1 <= 4 without partner (first), x0 - x1 = 0 (second): slack s
+    // in (-inf, 0] with F = x0 + 2 x1 - 4 - s; the equation takes x0, a
+    // filler row x1.
+    ConversionCase c;
+    c.name = "upper_inequality";
+    c.problem.variables = {Free(), Free()};
+    c.problem.constraints = {{{{0, 1.0}, {1, 2.0}}, "n0", -kInf, 4},
+                             {{{0, 1.0}, {1, -1.0}}, "n0", 0, 0}};
+    c.n = 3;
+    c.nnz = 5;
+    c.diagonal = {2};
+    c.start = {0, 0, 0};
+    c.lower = {-kInf, -kInf, -kInf};
+    c.upper = {kInf, kInf, 0};
+    c.point = {2, 3, -0.5};
+    c.f = {2 - 3, 0, 2 + 6 - 4 + 0.5};
+    c.J = {{1, -1, 0}, {0, 0, 0}, {1, 2, -1}};
+    cases.push_back(c);
+  }
+  {
     // 1 <= x0 + x1 <= 3 and x0 - x1 = 0: slacks s1 free, s2 in [1, 3]
     // starting at 2; F pair x0 + x1 - s2 and s1.
     ConversionCase c;

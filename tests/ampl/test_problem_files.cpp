@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "ampl/nl_writer.h"
+#include "ampl/program_runner.h"
 #include "ampl_reader.h"
 #include "conversion.h"
 
@@ -118,11 +120,11 @@ TEST_P(PyomoFileTest, ReadAndConvertedToTheSizesOfTheFormulas) {
   const std::string stub = PyomoDir() + "/" + GetParam();
   const Expected e = FromText(stub + ".nl");
   if (!e.readable) {
-    // Header and body disagree, or there is nothing to solve: ASL's
-    // message and a non-zero exit, no crash.
+    // Header and body disagree, or there is nothing to solve: the header
+    // check's or ASL's message and a non-zero exit, no crash.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(tolmir_test::LoadProblem(stub), [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; },
-                "bad line|jacdim: got M = 0, N = 0");
+                "bad line|jacdim: got M = 0, N = 0|Bad problem file .*: the header declares");
     return;
   }
   // In a child first: a file that ended the process would end the tests.
@@ -181,58 +183,127 @@ std::string Replace(std::string text, const std::string &from, const std::string
   return text;
 }
 
+// A malformed file and how the program must end on it: the exit code and
+// a regular expression for its standard error stream.
 struct Malformed {
   std::string name;
   std::string text;
-  std::string message;  // regular expression for the standard error stream
+  std::string message;
+  int exitCode = 1;
 };
 
 void PrintTo(const Malformed &m, std::ostream *os) { *os << m.name; }
 
+// Header lines of the base file, as its writer gives them.
+const char kSizes[] = " 2 3 0 0 1 0\t";           // variables, constraints, objectives, ranges, equations
+const char kNonlinear[] = " 0 0 1 0 0 0\t";       // nonlinear constraints, objectives; complementarity
+const char kNonlinearVariables[] = " 0 0 0\t# nonlinear vars";  // in constraints, objectives, both
+const char kElements[] = " 6 0\t";                 // Jacobian, gradient
+const char kExpressions[] = " 0 0 0 0 0\t# common";
+
 std::vector<Malformed> MalformedFiles() {
   const std::string base = Base().Text();
-  const std::string header2 = " 2 3 0 0 1 0\t";
-  const std::string header3 = " 0 0 1 0 0 0\t";
-  return {
+  // The refusals of ASL's reader.
+  std::vector<Malformed> files = {
       {"empty", "", "Premature end of file, line 1 of .*malformed_empty.nl"},
       {"truncated_in_header", base.substr(0, 120), "Premature end of file, line 3 of"},
       {"truncated_in_body", base.substr(0, base.size() - 12), "Premature end of file, line 34 of"},
-      {"equations_disagree", Replace(base, header2, " 2 3 0 0 2 0\t"),
-       "header declares 2 equality constraints, the constraint bounds give 1"},
-      {"ranges_disagree", Replace(base, header2, " 2 3 0 1 1 0\t"),
-       "header declares 1 range constraints, the constraint bounds give 0"},
-      {"conditions_disagree", Replace(base, header3, " 0 0 2 0 0 0\t"),
-       "header declares 2 complementarity conditions, the constraints hold 1"},
-      {"more_constraints_declared", Replace(base, header2, " 2 4 0 0 1 0\t"), "bad line 23 of .*malformed_more_constraints_declared.nl"},
-      {"fewer_constraints_declared", Replace(base, header2, " 2 2 0 0 1 0\t"), "bad line 15 of .*: C2"},
+      {"more_constraints_declared", Replace(base, kSizes, " 2 4 0 0 1 0\t"),
+       "bad line 23 of .*malformed_more_constraints_declared.nl"},
       {"partner_out_of_range", Replace(base, "5 1 1\n", "5 1 9\n"), "bad line 20 of .*: 5 1 9"},
-      {"same_partner_twice", Replace(Replace(base, "4 0\n", "5 1 1\n"), header3, " 0 0 2 0 0 0\t"),
-       "variable 1 is complemented by constraints 1 and 2"},
-      {"element_variable_out_of_range", Replace(base, "J1 2\n0 1\n", "J1 2\n7 1\n"), "constraint 2 names variable 8 of 2"},
-      {"column_counts_disagree", Replace(base, "k1\n3\n", "k1\n2\n"), "the column starts do not cover the 6 Jacobian elements"},
-      {"jacobian_count_disagrees", Replace(base, " 6 0\t", " 5 0\t"), "the column starts do not cover the 5 Jacobian elements"},
+      {"no_variables", Replace(base, kSizes, " 0 3 0 0 1 0\t"), "jacdim: got M = 3, N = 0"},
   };
+  // The header's counts, checked before ASL reads the body: near and
+  // beyond 2^31, sums that would overflow, parts larger than their wholes,
+  // and counts of items the file has no room for.
+  const std::vector<Malformed> header = {
+      {"variables_near_2_31", Replace(base, kSizes, " 2147483647 3 0 0 1 0\t"),
+       "header declares 2147483647 variables in a file of [0-9]+ bytes"},
+      {"constraints_near_2_31", Replace(base, kSizes, " 2 2147483647 0 0 1 0\t"),
+       "header declares 2147483647 constraints in a file of [0-9]+ bytes"},
+      {"constraints_beyond_an_int", Replace(base, kSizes, " 2 100000000000 0 0 1 0\t"),
+       "header declares 100000000000 constraints, out of range"},
+      {"negative_count", Replace(base, kSizes, " 2 3 0 0 -1 0\t"),
+       "header declares -1 equality constraints, out of range"},
+      {"fewer_constraints_declared", Replace(base, kSizes, " 2 2 0 0 1 0\t"),
+       "header declares 6 Jacobian elements, more than its 4 variables times constraints"},
+      {"equations_near_2_31", Replace(base, kSizes, " 2 3 0 0 2147483647 0\t"),
+       "header declares 2147483648 range constraints, equality constraints and complementarity conditions, more "
+       "than its 3 constraints"},
+      {"equations_and_conditions_beyond_an_int", Replace(base, kNonlinear, " 0 0 2147483647 0 0 0\t"),
+       "header declares 2147483648 range constraints, equality constraints and complementarity conditions, more "
+       "than its 3 constraints"},
+      {"nonlinear_constraints", Replace(base, kNonlinear, " 4 0 1 0 0 0\t"),
+       "header declares 4 nonlinear constraints, more than its 3 constraints"},
+      {"nonlinear_variables", Replace(base, kNonlinearVariables, " 1000000 0 0\t# nonlinear vars"),
+       "header declares 1000000 variables in nonlinear constraints, more than its 2 variables"},
+      {"jacobian_elements", Replace(base, kElements, " 7 0\t"),
+       "header declares 7 Jacobian elements, more than its 6 variables times constraints"},
+      {"common_expressions", Replace(base, kExpressions, " 0 1000000000 0 0 0\t# common"),
+       "header declares 1000000000 common expressions in a file of [0-9]+ bytes"},
+  };
+  // The conversion's own checks of what ASL read, one file each.
+  const std::vector<Malformed> conversion = {
+      {"no_constraint_bounds", Replace(base, "r\n5 1 1\n4 0\n2 0.5\n", ""),
+       "the file has no constraint bounds \\(no r segment\\)"},
+      {"no_variable_bounds", Replace(base, "b\n2 0\n0 0 5\n", ""),
+       "the file has no variable bounds \\(no b segment\\)"},
+      {"bound_not_a_number", Replace(base, "2 0.5\n", "2 nan\n"), "constraint 3 has a bound that is not a number"},
+      {"equations_disagree", Replace(base, kSizes, " 2 3 0 0 2 0\t"),
+       "header declares 2 equality constraints, the constraint bounds give 1"},
+      {"ranges_disagree", Replace(base, kSizes, " 2 3 0 1 1 0\t"),
+       "header declares 1 range constraints, the constraint bounds give 0"},
+      {"conditions_disagree", Replace(base, kNonlinear, " 0 0 2 0 0 0\t"),
+       "header declares 2 complementarity conditions, the constraints hold 1"},
+      {"same_partner_twice", Replace(Replace(base, "4 0\n", "5 1 1\n"), kNonlinear, " 0 0 2 0 0 0\t"),
+       "variable 1 is complemented by constraints 1 and 2"},
+      {"element_variable_out_of_range", Replace(base, "J1 2\n0 1\n", "J1 2\n7 1\n"),
+       "constraint 2 names variable 8 of 2"},
+      // x0 listed twice in the second constraint, the column starts made
+      // to agree (x0 has four elements).
+      {"variable_twice_in_a_constraint",
+       Replace(Replace(base, "J1 2\n0 1\n1 -1\n", "J1 2\n0 1\n0 -1\n"), "k1\n3\n", "k1\n4\n"),
+       "constraint 2 lists variable 1 twice"},
+      // The column starts give x0 two elements and the header five in all;
+      // the gradients list three in each column.
+      {"column_count_disagrees", Replace(Replace(base, "k1\n3\n", "k1\n2\n"), kElements, " 5 0\t"),
+       "variable 2 has 3 Jacobian elements, its column starts say 2"},
+      {"column_counts_disagree", Replace(base, "k1\n3\n", "k1\n2\n"),
+       "the column starts do not cover the 6 Jacobian elements"},
+      {"jacobian_count_disagrees", Replace(base, kElements, " 5 0\t"),
+       "the column starts do not cover the 5 Jacobian elements"},
+  };
+  for (const std::vector<Malformed> *more : {&header, &conversion})
+    for (Malformed m : *more) {
+      m.message = "^Bad problem file .*malformed_" + m.name + ".nl: .*" + m.message + "\\.\n$";
+      files.push_back(m);
+    }
+  return files;
 }
 
+// The program itself reads the file, as AMPL runs it: a process of its own,
+// so that its exit is observed from outside (status and standard error).
 class MalformedFileTest : public ::testing::TestWithParam<Malformed> {};
 
 TEST_P(MalformedFileTest, EndsWithAMessageAndANonZeroExit) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const std::string stub = tolmir_test::WriteNlText("malformed_" + GetParam().name, GetParam().text);
-  EXPECT_EXIT(ConvertAndEvaluate(stub), [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; },
-              GetParam().message);
+  const Malformed &m = GetParam();
+  const std::string stub = tolmir_test::WriteNlText("malformed_" + m.name, m.text);
+  const tolmir_test::ProgramRun run = tolmir_test::RunProgram({stub, "-AMPL"});
+  EXPECT_EQ(run.exitCode, m.exitCode) << run.err;
+  EXPECT_TRUE(std::regex_search(run.err, std::regex(m.message, std::regex::extended))) << run.err;
+  EXPECT_FALSE(tolmir_test::FileExists(stub + ".sol"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, MalformedFileTest, ::testing::ValuesIn(MalformedFiles()),
                          [](const ::testing::TestParamInfo<Malformed> &info) { return info.param.name; });
 
 TEST(MalformedFileTest, TheBaseIsWellFormed) {
-  // The mutations above change a file that reads and converts cleanly.
+  // The mutations above change a file that reads, converts and solves.
   const std::string stub = tolmir_test::WriteNlText("malformed_base", Base().Text());
-  EXPECT_EXIT({
-    ConvertAndEvaluate(stub);
-    std::exit(0);
-  }, ::testing::ExitedWithCode(0), "");
+  const tolmir_test::ProgramRun run = tolmir_test::RunProgram({stub, "-AMPL"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_TRUE(tolmir_test::FileExists(stub + ".sol"));
 }
 
 }  // namespace

@@ -498,6 +498,57 @@ INSTANTIATE_TEST_SUITE_P(HandWritten, ProgramEndToEnd,
                                            EndToEnd{"linear_complementarity", LinearComplementarity()}),
                          [](const ::testing::TestParamInfo<EndToEnd> &info) { return info.param.name; });
 
+// Rows with an upper bound (a single `<=` row, a range) outside any
+// condition, beside x0 + x1 = 2 and x0 - x1 = 0, whose only solution is
+// x = (1, 1).  Worked by hand: the side row holds at (1, 1) (inactive or at
+// its bound) and the problem is solved there, or it does not hold and no
+// point solves the problem.
+struct SideRow {
+  std::string name;
+  NlConstraint row;
+  bool solvable;
+};
+
+void PrintTo(const SideRow &s, std::ostream *os) { *os << s.name; }
+
+class ProgramSideRows : public ::testing::TestWithParam<SideRow> {};
+
+TEST_P(ProgramSideRows, SolvedAtTheWorkedPointOrNotSolved) {
+  NlProblem p;
+  p.variables = {{-kInf, kInf, {}, "x0"}, {-kInf, kInf, {}, "x1"}};
+  p.constraints = {GetParam().row, {{{0, 1.0}, {1, 1.0}}, "n0", 2, 2, -1, "sum"},
+                   {{{0, 1.0}, {1, -1.0}}, "n0", 0, 0, -1, "same"}};
+  const std::string stub = Stub(p, "side_row_" + GetParam().name);
+  const ProgramRun run = RunProgram({stub, "-AMPL", "sideineq=0"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const tolmir_test::SolutionFile sol = tolmir_test::ReadSolution(stub);
+  ASSERT_TRUE(sol.read);
+  ASSERT_TRUE(sol.haveX);
+  ASSERT_EQ(sol.x.size(), 2u);
+  if (GetParam().solvable) {
+    EXPECT_EQ(sol.solveResult, 0) << sol.message;
+    EXPECT_NEAR(sol.x[0], 1.0, 1e-8);
+    EXPECT_NEAR(sol.x[1], 1.0, 1e-8);
+  } else {
+    EXPECT_NE(sol.solveResult, 0) << sol.message;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HandWorked, ProgramSideRows,
+    ::testing::Values(
+        // x0 + 2 x1 = 3 at (1, 1).
+        SideRow{"upper_inactive", {{{0, 1.0}, {1, 2.0}}, "n0", -kInf, 5, -1, "atmost"}, true},
+        SideRow{"upper_at_its_bound", {{{0, 1.0}, {1, 2.0}}, "n0", -kInf, 3, -1, "atmost"}, true},
+        SideRow{"upper_violated", {{{0, 1.0}, {1, 2.0}}, "n0", -kInf, 2.5, -1, "atmost"}, false},
+        // x0 + 3 x1 = 4 at (1, 1).
+        SideRow{"range_inside", {{{0, 1.0}, {1, 3.0}}, "n0", 1, 6, -1, "band"}, true},
+        SideRow{"range_at_its_upper_end", {{{0, 1.0}, {1, 3.0}}, "n0", 1, 4, -1, "band"}, true},
+        SideRow{"range_at_its_lower_end", {{{0, 1.0}, {1, 3.0}}, "n0", 4, 6, -1, "band"}, true},
+        SideRow{"range_above", {{{0, 1.0}, {1, 3.0}}, "n0", 1, 3.5, -1, "band"}, false},
+        SideRow{"range_below", {{{0, 1.0}, {1, 3.0}}, "n0", 4.5, 6, -1, "band"}, false}),
+    [](const ::testing::TestParamInfo<SideRow> &info) { return info.param.name; });
+
 // The Pyomo-written files, solved from a folder of links to them (the
 // solution file is written beside the problem file).  A claimed solution
 // must be one; a failure must leave a point that is not one.  The files
