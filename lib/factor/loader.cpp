@@ -182,7 +182,9 @@ const char *SharedLibrary_FirstLoadable(const char *const *names, int count) {
       return names[i];
     }
 #else
-    void *handle = dlopen(names[i], RTLD_NOW | RTLD_LOCAL);
+    // Kept resident (see the header): the probe's dlclose only drops the
+    // reference it took.
+    void *handle = dlopen(names[i], RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (handle != nullptr) {
       dlclose(handle);
       return names[i];

@@ -60,8 +60,10 @@ int SharedLibrary_Load(SharedLibrary *record);
 void SharedLibrary_Unload(SharedLibrary *record);
 
 /* The first of names[0 .. count-1] that the platform's loader can load (it
-   is loaded and released again, nothing is printed), or names[0] when none
-   can; null when count < 1.  Used to pick a default among several usual
+   is loaded and released again, but stays resident: the method loads it
+   next, and unloading it would run the teardown of the runtimes it brings
+   in, such as OpenMP's, and drop what their constructors allocated; nothing
+   is printed), or names[0] when none can; null when count < 1.  Used to pick a default among several usual
    file names. */
 const char *SharedLibrary_FirstLoadable(const char *const *names, int count);
 

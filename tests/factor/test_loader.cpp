@@ -120,6 +120,18 @@ TEST(SharedLibrary, FirstLoadablePicksTheFirstNameThatLoads) {
   EXPECT_EQ(SharedLibrary_FirstLoadable(none, 0), nullptr);
 }
 
+// The library the probe found stays resident after it is released: the
+// method loads it next, and unloading it would run the teardown of the
+// runtimes it brings in (UMFPACK's BLAS starts OpenMP, whose constructor
+// allocates a block that an unload leaves unreachable).
+TEST(SharedLibrary, FirstLoadableLeavesTheLibraryItFoundResident) {
+  const char *names[] = {TOLMIR_LOADER_FIXTURE};
+  ASSERT_STREQ(SharedLibrary_FirstLoadable(names, 1), TOLMIR_LOADER_FIXTURE);
+  void *handle = dlopen(TOLMIR_LOADER_FIXTURE, RTLD_NOW | RTLD_NOLOAD);
+  EXPECT_NE(handle, nullptr) << "the probe unloaded the library it found";
+  if (handle != nullptr) dlclose(handle);
+}
+
 TEST(SharedLibrary, BesideThisModuleNamesAFileInTheProgramDirectory) {
   char buffer[4096];
   SharedLibrary_BesideThisModule("libexample.so", buffer, sizeof buffer);
