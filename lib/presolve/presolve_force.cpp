@@ -62,14 +62,13 @@ static RowSummary Summarize(const PresolveView &v, int r, bool activity) {
 }
 
 // Only checks that variable k may take value v and reports it; changes
-// nothing.  13, or 9 after a report.
+// nothing.  13 (also when the tolerance policy declines), or 9 after a
+// report.
 static int ForceImplyVariables(MCP *mcp, int row, int k, double value, const char *label) {
-  const PresolveView v = Presolve_View(mcp);
-  const double zerotol = Presolve_ZeroTolerance();
-  if (!Presolve_IsFinite(value)) return ReportRows(mcp, &row, 1, label, " Infinite Value");
-  if (Presolve_GreaterBeyond(v.L[k - 1], value, zerotol) ||
-      Presolve_GreaterBeyond(value, v.U[k - 1], zerotol))
-    return ReportRows(mcp, &row, 1, label, " Infeasible");
+  const char *reason;
+  const int verdict = Presolve_JudgeValue(mcp, k, &value, &reason);
+  if (verdict == PRESOLVE_REJECT) return ReportRows(mcp, &row, 1, label, reason);
+  if (verdict == PRESOLVE_DECLINE) return TERMINATION_CONTINUE;
   if (Presolve_OutputLevel() >= 2) {
     char varName[NAME_LENGTH], rowName[NAME_LENGTH];
     MCP_GetOriginalVariableName(mcp, k, varName, NAME_LENGTH);
@@ -104,7 +103,8 @@ static int ForceRowOne(MCP *mcp, int level, int r, double l, double u, double d,
   int count;
   double s[3];
   if (SolveOne(d, c, l, u, &count, s) != PRESOLVE_SOLVED) return TERMINATION_CONTINUE;
-  if (count == 0) return ReportRows(mcp, &r, 1, "Force Row One", " Infeasible");
+  if (count == 0)
+    return Presolve_Infeasible(mcp, &r, 1, "Force Row One", " Infeasible", Presolve_Shortfall(d, c, l, u));
   if (count == 1) return ForceFixVariables(mcp, level, r, r, s[0], "Force Row One", fix);
   if (count < 0) return TERMINATION_CONTINUE;
   if (v.colCount[r - 1] == 1)
@@ -213,7 +213,7 @@ static int StudyRow(MCP *mcp, int level, int r, int *swept, int *changed, int *w
     double values[3];
     SolveOne(0.0, s.constant, l, u, &count, values);
     if (count == 0) {
-      status = ReportRows(mcp, &r, 1, "Force Row Zero", " Infeasible");
+      status = Presolve_Infeasible(mcp, &r, 1, "Force Row Zero", " Infeasible", fabs(s.constant));
     } else if (count == 1) {
       status = ForceFixVariables(mcp, level, r, r, values[0], "Force Row Zero", swept);
     } else if (v.colCount[r - 1] == 0) {
@@ -357,6 +357,7 @@ extern "C" int ForceRow(MCP *mcp, int level, int *fix) {
   }
   pending.size = n;
   for (;;) {
+    Presolve_CheckLimits();
     int swept = 0;
     while (pending.size > 0 && pending.NextSweep() == pending.pass) {
       const int r = pending.Pop();

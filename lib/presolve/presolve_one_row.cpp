@@ -24,7 +24,7 @@ extern "C" int OneRow(MCP *mcp, int level, int *count, int *wbd, int v, double l
   double value;
   const char *name;
   if (n == 0) {
-    return ReportRows(mcp, &v, 1, "OneRow", "Infeasible");
+    return Presolve_Infeasible(mcp, &v, 1, "OneRow", "Infeasible", Presolve_Shortfall(M, a, l, u));
   } else if (n == 1) {
     value = s[0];
     name = "OneRow Unique";

@@ -1,4 +1,6 @@
 // Two-row blocks.
+#include <math.h>
+
 #include "core/mcp.h"
 #include "presolve/presolve_blocks.h"
 #include "presolve/presolve_row_utils.h"
@@ -51,8 +53,18 @@ extern "C" int TwoRow(MCP *mcp, int level, int *count, int *wbd, int v, double l
                             view.kept[w - 1], &b) != PRESOLVE_SOLVED)
     return TERMINATION_CONTINUE;  // declined: a solution at an infinite value
   const int rows[2] = {v, w};
-  if (b.nxl == 0 && b.nxu == 0 && b.nyl == 0 && b.nyu == 0 && b.neq == 0)
-    return ReportRows(mcp, rows, 2, "TwoRow", "Infeasible");
+  if (b.nxl == 0 && b.nxu == 0 && b.nyl == 0 && b.nyu == 0 && b.neq == 0) {
+    // No solution within zerotol: infeasible only when there is none within
+    // what the solve tolerates either; else the block is left to the solver.
+    TwoBlock loose = b;
+    const double zerotol = Presolve_LoosenZeroTolerance();
+    const int solved = Presolve_SolveTwoSets(M11, M12, a1, M21, M22, a2, lx, ux, ly, uy,
+                                             view.kept[v - 1], view.kept[w - 1], &loose);
+    Presolve_SetZeroTolerance(zerotol);
+    const bool none = solved == PRESOLVE_SOLVED && loose.nxl == 0 && loose.nxu == 0 &&
+                      loose.nyl == 0 && loose.nyu == 0 && loose.neq == 0;
+    return Presolve_Infeasible(mcp, rows, 2, "TwoRow", "Infeasible", none ? HUGE_VAL : 0.0);
+  }
 
   const int colX = view.colCount[v - 1], colY = view.colCount[w - 1];
   const int inX = Nz(M11) + Nz(M21), inY = Nz(M12) + Nz(M22);
