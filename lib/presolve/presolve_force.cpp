@@ -154,7 +154,13 @@ static int ForceRowImply(MCP *mcp, int level, int r, double lr, double ur, int k
   while (first < last && Presolve_GreaterBeyond(a, s[first], zerotol)) first++;
   while (last > first && Presolve_GreaterBeyond(s[last - 1], b, zerotol)) last--;
   const int left = last - first;
-  if (left == 0) return ReportRows(mcp, &k, 1, "Force Imply One", " Infeasible");
+  if (left == 0) {
+    // Row r misses each zero of row k by w times its distance from [a, b].
+    double miss = HUGE_VAL;
+    for (int q = 0; q < count; q++)
+      miss = fmin(miss, fmax(fmax(a > -inf ? a - s[q] : 0.0, b < inf ? s[q] - b : 0.0), 0.0));
+    return Presolve_Infeasible(mcp, &k, 1, "Force Imply One", " Infeasible", fabs(w) * miss);
+  }
   if (left == 1) return ForceFixVariables(mcp, level, r, k, s[first], "Force Row Imply One", fix);
   if (left == 2 && (Presolve_GreaterBeyond(s[first], lk, zerotol) ||
                     Presolve_GreaterBeyond(uk, s[first + 1], zerotol)))
@@ -169,6 +175,8 @@ static int ByActivity(MCP *mcp, int level, int r, const RowSummary &s, int *fix)
   const double zerotol = Presolve_ZeroTolerance();
   const double inf = Presolve_Infinity();
   const double l = v.L[r - 1], u = v.U[r - 1];
+  // An activity bound without a clear sign decides nothing.
+  if (Presolve_SignUnclear(s.lo) || Presolve_SignUnclear(s.hi)) return TERMINATION_CONTINUE;
   if (Presolve_GreaterBeyond(s.lo, 0.0, zerotol))
     return ForceFixVariables(mcp, level, r, r, l, "Force Row Lower", fix);
   if (Presolve_GreaterBeyond(0.0, s.hi, zerotol))
@@ -211,6 +219,11 @@ static int StudyRow(MCP *mcp, int level, int r, int *swept, int *changed, int *w
   if (s.count == 0) {
     int count;
     double values[3];
+    // A constant without a clear sign leaves the row to the solver.
+    if (Presolve_SignUnclear(s.constant)) {
+      *changed = 0;
+      return TERMINATION_CONTINUE;
+    }
     SolveOne(0.0, s.constant, l, u, &count, values);
     if (count == 0) {
       status = Presolve_Infeasible(mcp, &r, 1, "Force Row Zero", " Infeasible", fabs(s.constant));

@@ -20,6 +20,9 @@ extern "C" int OneRow(MCP *mcp, int level, int *count, int *wbd, int v, double l
   const int colCount = view.colCount[v - 1];
   int n;
   double s[3];
+  // A constant row without a clear sign is left to the solver.
+  if (PRESOLVE_EQ(M, 0.0, Presolve_JacobianTolerance()) && Presolve_SignUnclear(a))
+    return TERMINATION_CONTINUE;
   if (SolveOne(M, a, l, u, &n, s) != PRESOLVE_SOLVED) return TERMINATION_CONTINUE;
   double value;
   const char *name;

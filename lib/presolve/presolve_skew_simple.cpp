@@ -21,6 +21,8 @@ int ZeroConstraint(MCP *mcp, int group, int i, int *reduced) {
   SkewView v = Skew_View(mcp);
   const double f = v.F[i - 1];
   double value;
+  // A constant within PRESOLVE_SIGN_TOLERANCE of 0 has no clear sign.
+  if (fabs(f) > SKEW_TOL && fabs(f) <= PRESOLVE_SIGN_TOLERANCE) return kContinue;
   if (f > SKEW_TOL) {
     if (v.LowerInfinite(i)) {
       if (Skew_Tolerated(f)) return kContinue;  // left to the solver

@@ -40,6 +40,18 @@ static inline double Presolve_FeasibilityTolerance(void) {
   return GeneralOptions[OPT_CONVERGENCE_TOLERANCE].doubleValue;
 }
 
+/* Values this near 0 have no sign the presolve decides on: model data are
+   rarely exact beyond it, so a constant row or an activity bound within it
+   of 0 (and beyond `zerotol`) may be 0 in the model; a reduction that would
+   rest on its sign is declined. */
+#define PRESOLVE_SIGN_TOLERANCE 1e-9
+
+/* v is beyond `zerotol` from 0 but within PRESOLVE_SIGN_TOLERANCE. */
+static inline int Presolve_SignUnclear(double v) {
+  const double zerotol = PresolveOptions[OPT_PRESOLVE_ZERO_TOLERANCE].doubleValue;
+  return fabs(v) > zerotol && fabs(v) <= PRESOLVE_SIGN_TOLERANCE;
+}
+
 /* Verdicts of the tolerance policy above. */
 enum { PRESOLVE_ACCEPT = 0, PRESOLVE_DECLINE = 1, PRESOLVE_REJECT = 2 };
 

@@ -56,13 +56,7 @@ extern "C" int TwoRow(MCP *mcp, int level, int *count, int *wbd, int v, double l
   if (b.nxl == 0 && b.nxu == 0 && b.nyl == 0 && b.nyu == 0 && b.neq == 0) {
     // No solution within zerotol: infeasible only when there is none within
     // what the solve tolerates either; else the block is left to the solver.
-    TwoBlock loose = b;
-    const double zerotol = Presolve_LoosenZeroTolerance();
-    const int solved = Presolve_SolveTwoSets(M11, M12, a1, M21, M22, a2, lx, ux, ly, uy,
-                                             view.kept[v - 1], view.kept[w - 1], &loose);
-    Presolve_SetZeroTolerance(zerotol);
-    const bool none = solved == PRESOLVE_SOLVED && loose.nxl == 0 && loose.nxu == 0 &&
-                      loose.nyl == 0 && loose.nyu == 0 && loose.neq == 0;
+    const bool none = Presolve_TwoSetsEmptyWithin(M11, M12, a1, M21, M22, a2, lx, ux, ly, uy);
     return Presolve_Infeasible(mcp, rows, 2, "TwoRow", "Infeasible", none ? HUGE_VAL : 0.0);
   }
 
