@@ -150,16 +150,24 @@ static int ForceRowImply(MCP *mcp, int level, int r, double lr, double ur, int k
   double s[3];
   if (SolveOne(dk, ck, lk, uk, &count, s) != PRESOLVE_SOLVED || count < 0)
     return TERMINATION_CONTINUE;
+  // A zero of row k that row r misses by no clear sign is neither kept nor
+  // dropped: the row is left to the solver.
+  for (int q = 0; q < count; q++)
+    if (Presolve_SignUnclear(w * (a > -inf ? a - s[q] : 0.0)) ||
+        Presolve_SignUnclear(w * (b < inf ? s[q] - b : 0.0)))
+      return TERMINATION_CONTINUE;
   int first = 0, last = count;
   while (first < last && Presolve_GreaterBeyond(a, s[first], zerotol)) first++;
   while (last > first && Presolve_GreaterBeyond(s[last - 1], b, zerotol)) last--;
   const int left = last - first;
   if (left == 0) {
-    // Row r misses each zero of row k by w times its distance from [a, b].
+    // Row k has no solution (by its shortfall), or row r misses each of
+    // them by w times its distance from [a, b].
     double miss = HUGE_VAL;
     for (int q = 0; q < count; q++)
       miss = fmin(miss, fmax(fmax(a > -inf ? a - s[q] : 0.0, b < inf ? s[q] - b : 0.0), 0.0));
-    return Presolve_Infeasible(mcp, &k, 1, "Force Imply One", " Infeasible", fabs(w) * miss);
+    const double violation = count == 0 ? Presolve_Shortfall(dk, ck, lk, uk) : fabs(w) * miss;
+    return Presolve_Infeasible(mcp, &k, 1, "Force Imply One", " Infeasible", violation);
   }
   if (left == 1) return ForceFixVariables(mcp, level, r, k, s[first], "Force Row Imply One", fix);
   if (left == 2 && (Presolve_GreaterBeyond(s[first], lk, zerotol) ||

@@ -141,8 +141,21 @@ extern "C" int Presolve_SolveTwoSets(double M11, double M12, double a1, double M
   s->uy = uy;
   s->keptX = keptX;
   s->keptY = keptY;
-  return SolveTwo(M11, M12, a1, M21, M22, a2, lx, ux, ly, uy, &s->nxl, s->xl, &s->nxu, s->xu,
-                  &s->nyl, s->yl, &s->nyu, s->yu, &s->neq, s->xs, s->ys, s->coeff);
+  const int solved = SolveTwo(M11, M12, a1, M21, M22, a2, lx, ux, ly, uy, &s->nxl, s->xl, &s->nxu,
+                              s->xu, &s->nyl, s->yl, &s->nyu, s->yu, &s->neq, s->xs, s->ys, s->coeff);
+  const double zerotol = Presolve_ZeroTolerance();
+  if (solved != PRESOLVE_SOLVED || zerotol >= PRESOLVE_SIGN_TOLERANCE) return solved;
+  // The same block with zerotol at the sign tolerance: sets that change
+  // there rest on a sign the data do not decide.
+  TwoSolutions wide;
+  PresolveOptions[OPT_PRESOLVE_ZERO_TOLERANCE].doubleValue = PRESOLVE_SIGN_TOLERANCE;
+  const int again = SolveTwo(M11, M12, a1, M21, M22, a2, lx, ux, ly, uy, &wide.nxl, wide.xl, &wide.nxu,
+                             wide.xu, &wide.nyl, wide.yl, &wide.nyu, wide.yu, &wide.neq, wide.xs,
+                             wide.ys, wide.coeff);
+  Presolve_SetZeroTolerance(zerotol);
+  const bool same = again == PRESOLVE_SOLVED && wide.nxl == s->nxl && wide.nxu == s->nxu &&
+                    wide.nyl == s->nyl && wide.nyu == s->nyu && wide.neq == s->neq;
+  return same ? PRESOLVE_SOLVED : PRESOLVE_NOT_FINITE;
 }
 
 extern "C" void Presolve_ChooseTwo(const TwoSolutions *s, double *X, double *Y) {

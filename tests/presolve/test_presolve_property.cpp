@@ -104,27 +104,38 @@ void SetQ(Case &c, const std::vector<double> &f, bool noisy, Random &r) {
   }
 }
 
-// A random sparse box LCP (density 20-60%, some rows with a diagonal).
-Case RandomLcp(Random &r, bool noisy) {
+// A problem of n variables, M zero, the rest still to be drawn.
+Case Empty(int n, const char *kind, bool noisy) {
   Case c;
-  c.kind = noisy ? "LCP~1e-10" : "LCP";
-  const int n = r.Int(2, 8);
+  c.kind = std::string(kind) + (noisy ? "~1e-10" : "");
   c.p.n = n;
   c.p.M.assign(n * n, 0.0);
   c.p.l.resize(n);
   c.p.u.resize(n);
   c.solution.resize(n);
-  std::vector<double> f(n);
+  return c;
+}
+
+// Draws the bounds and the solution of every variable, F there, and q.
+void Finish(Random &r, bool allowFixed, bool noisy, Case *c) {
+  std::vector<double> f(c->p.n);
+  for (int i = 0; i < c->p.n; i++) {
+    Status s;
+    RandomVariable(r, &c->p.l[i], &c->p.u[i], &c->solution[i], &s, allowFixed);
+    f[i] = SolutionF(r, s);
+  }
+  SetQ(*c, f, noisy, r);
+}
+
+// A random sparse box LCP (density 20-60%, some rows with a diagonal).
+Case RandomLcp(Random &r, bool noisy) {
+  const int n = r.Int(2, 8);
+  Case c = Empty(n, "LCP", noisy);
   const int density = r.Int(20, 60);
   for (int i = 0; i < n; i++)
     for (int j = 0; j < n; j++)
       if (r.Chance(i == j ? 60 : density)) c.p.M[i * n + j] = r.Dyadic(4, true);
-  for (int i = 0; i < n; i++) {
-    Status s;
-    RandomVariable(r, &c.p.l[i], &c.p.u[i], &c.solution[i], &s, true);
-    f[i] = SolutionF(r, s);
-  }
-  SetQ(c, f, noisy, r);
+  Finish(r, true, noisy, &c);
   return c;
 }
 
@@ -132,15 +143,8 @@ Case RandomLcp(Random &r, bool noisy) {
 // (x, y) with F_x = c - A'y and F_y = A x - b, the rows of each kind of
 // mixed sense (free variables give equalities, bounds inequalities).
 Case RandomLp(Random &r, bool noisy) {
-  Case c;
-  c.kind = noisy ? "LP~1e-10" : "LP";
   const int k = r.Int(1, 4), m = r.Int(1, 4), n = k + m;
-  c.p.n = n;
-  c.p.M.assign(n * n, 0.0);
-  c.p.l.resize(n);
-  c.p.u.resize(n);
-  c.solution.resize(n);
-  std::vector<double> f(n);
+  Case c = Empty(n, "LP", noisy);
   const int density = r.Int(30, 80);
   for (int i = 0; i < m; i++)
     for (int j = 0; j < k; j++)
@@ -149,12 +153,7 @@ Case RandomLp(Random &r, bool noisy) {
         c.p.M[(k + i) * n + j] = a;   // F_y = A x - b
         c.p.M[j * n + (k + i)] = -a;  // F_x = c - A'y
       }
-  for (int i = 0; i < n; i++) {
-    Status s;
-    RandomVariable(r, &c.p.l[i], &c.p.u[i], &c.solution[i], &s, false);
-    f[i] = SolutionF(r, s);
-  }
-  SetQ(c, f, noisy, r);
+  Finish(r, false, noisy, &c);
   return c;
 }
 
