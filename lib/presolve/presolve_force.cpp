@@ -102,7 +102,7 @@ static int ForceRowOne(MCP *mcp, int level, int r, double l, double u, double d,
   const double inf = Presolve_Infinity();
   int count;
   double s[3];
-  if (SolveOne(d, c, l, u, &count, s) != PRESOLVE_SOLVED) return TERMINATION_CONTINUE;
+  if (Presolve_SolveOneClear(d, c, l, u, &count, s) != PRESOLVE_SOLVED) return TERMINATION_CONTINUE;
   if (count == 0)
     return Presolve_Infeasible(mcp, &r, 1, "Force Row One", " Infeasible", Presolve_Shortfall(d, c, l, u));
   if (count == 1) return ForceFixVariables(mcp, level, r, r, s[0], "Force Row One", fix);
@@ -148,7 +148,7 @@ static int ForceRowImply(MCP *mcp, int level, int r, double lr, double ur, int k
   if (dk > 0) return TERMINATION_CONTINUE;
   int count;
   double s[3];
-  if (SolveOne(dk, ck, lk, uk, &count, s) != PRESOLVE_SOLVED || count < 0)
+  if (Presolve_SolveOneClear(dk, ck, lk, uk, &count, s) != PRESOLVE_SOLVED || count < 0)
     return TERMINATION_CONTINUE;
   // A zero of row k that row r misses by no clear sign is neither kept nor
   // dropped: the row is left to the solver.

@@ -23,7 +23,7 @@ extern "C" int OneRow(MCP *mcp, int level, int *count, int *wbd, int v, double l
   // A constant row without a clear sign is left to the solver.
   if (PRESOLVE_EQ(M, 0.0, Presolve_JacobianTolerance()) && Presolve_SignUnclear(a))
     return TERMINATION_CONTINUE;
-  if (SolveOne(M, a, l, u, &n, s) != PRESOLVE_SOLVED) return TERMINATION_CONTINUE;
+  if (Presolve_SolveOneClear(M, a, l, u, &n, s) != PRESOLVE_SOLVED) return TERMINATION_CONTINUE;
   double value;
   const char *name;
   if (n == 0) {

@@ -5,6 +5,7 @@
 #include <math.h>
 
 #include "core/stack.h"
+#include "presolve/presolve_solve_one.h"
 #include "presolve/presolve_state.h"
 #include "presolve/presolve_view.h"
 #include "tolmir_output.h"
@@ -188,6 +189,19 @@ extern "C" int ForceBoundVariables(MCP *mcp, int level, int row, int v, double l
   PrintBounds(mcp, row, v, lower, upper, label);
   if (ApplyBounds(mcp, level, row, v, lower, upper, 0)) (*counter)++;
   return PRESOLVE_FIXED;
+}
+
+extern "C" int Presolve_SolveOneClear(double a, double b, double l, double u, int *count,
+                                      double values[3]) {
+  const int solved = SolveOne(a, b, l, u, count, values);
+  const double zerotol = Presolve_ZeroTolerance();
+  if (solved != PRESOLVE_SOLVED || zerotol >= PRESOLVE_SIGN_TOLERANCE) return solved;
+  int wideCount;
+  double wide[3];
+  PresolveOptions[OPT_PRESOLVE_ZERO_TOLERANCE].doubleValue = PRESOLVE_SIGN_TOLERANCE;
+  const int again = SolveOne(a, b, l, u, &wideCount, wide);
+  Presolve_SetZeroTolerance(zerotol);
+  return again == PRESOLVE_SOLVED && wideCount == *count ? PRESOLVE_SOLVED : PRESOLVE_NOT_FINITE;
 }
 
 extern "C" double Presolve_Shortfall(double d, double c, double l, double u) {

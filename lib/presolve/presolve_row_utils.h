@@ -53,6 +53,12 @@ int NoteRows(MCP *mcp, int row);
 int Presolve_Infeasible(MCP *mcp, const int rows[], int count, const char *label,
                         const char *reason, double violation);
 
+/* SolveOne for a reduction: as SolveOne, but PRESOLVE_NOT_FINITE (the row is
+   left unreduced) also when, with `zerotol` below PRESOLVE_SIGN_TOLERANCE,
+   the count of solutions changes with `zerotol` raised to it: the set rests
+   on a sign the data do not decide. */
+int Presolve_SolveOneClear(double a, double b, double l, double u, int *count, double values[3]);
+
 /* The violation of a row F = d x + c that has no solution with l <= x <= u:
    the least |F| at a finite bound (|c| when d is 0 within `jactol`; HUGE_VAL
    without a finite bound). */

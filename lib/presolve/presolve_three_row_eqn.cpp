@@ -233,7 +233,7 @@ extern "C" int ThrRowEqnZer(MCP *mcp, int level, int *thr, int *wbd, const Preso
     if (!Nz(b.M[0][1]) && !Nz(b.M[0][2])) {
       int n;
       double s[3];
-      if (SolveOne(b.M[0][0], b.a[0], l1, u1, &n, s) != PRESOLVE_SOLVED)
+      if (Presolve_SolveOneClear(b.M[0][0], b.a[0], l1, u1, &n, s) != PRESOLVE_SOLVED)
         return TERMINATION_CONTINUE;
       if (n == 0) return t.Infeasible("ThrRowEqnZer", Presolve_Shortfall(b.M[0][0], b.a[0], l1, u1));
       if (!(t.inside[0] && t.inside[1] && t.inside[2])) return TERMINATION_CONTINUE;
@@ -269,7 +269,7 @@ extern "C" int ThrRowEqnTwo(MCP *mcp, int level, int *thr, int *wbd, const Preso
   }
   int n;
   double s[3];
-  if (SolveOne(m, c, b.l[0], b.u[0], &n, s) != PRESOLVE_SOLVED) return TERMINATION_CONTINUE;
+  if (Presolve_SolveOneClear(m, c, b.l[0], b.u[0], &n, s) != PRESOLVE_SOLVED) return TERMINATION_CONTINUE;
   if (n == 0) return t.Infeasible("ThrRowEqnTwo", Presolve_Shortfall(m, c, b.l[0], b.u[0]));
   double X;
   const char *name;
