@@ -198,7 +198,7 @@ extern "C" int Presolve_SolveOneClear(double a, double b, double l, double u, in
   if (solved != PRESOLVE_SOLVED || zerotol >= PRESOLVE_SIGN_TOLERANCE) return solved;
   int wideCount;
   double wide[3];
-  PresolveOptions[OPT_PRESOLVE_ZERO_TOLERANCE].doubleValue = PRESOLVE_SIGN_TOLERANCE;
+  Presolve_SetZeroTolerance(PRESOLVE_SIGN_TOLERANCE);
   const int again = SolveOne(a, b, l, u, &wideCount, wide);
   Presolve_SetZeroTolerance(zerotol);
   return again == PRESOLVE_SOLVED && wideCount == *count ? PRESOLVE_SOLVED : PRESOLVE_NOT_FINITE;

@@ -148,7 +148,7 @@ extern "C" int Presolve_SolveTwoSets(double M11, double M12, double a1, double M
   // The same block with zerotol at the sign tolerance: sets that change
   // there rest on a sign the data do not decide.
   TwoSolutions wide;
-  PresolveOptions[OPT_PRESOLVE_ZERO_TOLERANCE].doubleValue = PRESOLVE_SIGN_TOLERANCE;
+  Presolve_SetZeroTolerance(PRESOLVE_SIGN_TOLERANCE);
   const int again = SolveTwo(M11, M12, a1, M21, M22, a2, lx, ux, ly, uy, &wide.nxl, wide.xl, &wide.nxu,
                              wide.xu, &wide.nyl, wide.yl, &wide.nyu, wide.yu, &wide.neq, wide.xs,
                              wide.ys, wide.coeff);
