@@ -6,12 +6,16 @@
 // declares the Jacobian structure constant and linear, as the AMPL front
 // end does, so that the reductions run.
 //
+// The cases named _near have the data of the case before them consistent
+// to about 1e-10 only (as near-exact model data are).
+//
 // Run by hand: bench_presolve_lp [--benchmark_filter=random] (about 15 s,
 // most of it the n = 50000 case).  Counters:
 // n, kept and kept_implied (variables after the presolve), pivots / pivots_implied /
 // pivots_no, s / s_implied / s_no (best of the timed solves), pivots_saved
 // (pivots_no - pivots), time_ratio (s / s_no) and time_ratio_implied,
-// solved (1 when all three modes solved the problem).
+// solved (1 when all three modes solved the problem), solved_modes (the
+// digits of presolve, presolve_implied and presolve no: 1 solved, 0 not).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -33,6 +37,22 @@ struct Case {
   std::function<Problem()> make;
 };
 
+// The same problem with its data consistent to about 1e-10 only, as a
+// modelling front end writes them: F shifted by a fixed pattern of size at
+// most 1e-10 (the constant term of each row moves; the Jacobian is kept).
+Problem Perturbed(Problem p) {
+  const int n = p.n;
+  auto f = p.function;
+  p.function = [f, n](const double *x, double *out) {
+    const int undefined = f(x, out);
+    for (int i = 0; i < n; i++) out[i] += 1e-10 * (((i * 7919) % 201) - 100) / 100.0;
+    return undefined;
+  };
+  p.name += "_near";
+  p.solutions.clear();
+  return p;
+}
+
 const Case kCases[] = {
     {"wyndor", [] { return tolmir_problems::WyndorLp(); }},
     {"random_m40_k30", [] { return tolmir_problems::RandomLpLcp(40, 30, 7); }},
@@ -40,6 +60,8 @@ const Case kCases[] = {
     {"random_m400_k600", [] { return tolmir_problems::RandomLpLcp(400, 600, 17); }},
     {"random_m2000_k3000", [] { return tolmir_problems::RandomLpLcp(2000, 3000, 17); }},
     {"random_m20000_k30000", [] { return tolmir_problems::RandomLpLcp(20000, 30000, 17); }},
+    {"random_m400_k600_near", [] { return Perturbed(tolmir_problems::RandomLpLcp(400, 600, 17)); }},
+    {"random_m2000_k3000_near", [] { return Perturbed(tolmir_problems::RandomLpLcp(2000, 3000, 17)); }},
 };
 
 struct Mode {
@@ -100,6 +122,7 @@ void BM_PresolveLp(benchmark::State &state, const Case *c) {
   state.counters["time_ratio"] = no.seconds > 0 ? yes.seconds / no.seconds : 0.0;
   state.counters["time_ratio_implied"] = no.seconds > 0 ? implied.seconds / no.seconds : 0.0;
   state.counters["solved"] = yes.solved && implied.solved && no.solved;
+  state.counters["solved_modes"] = 100 * yes.solved + 10 * implied.solved + no.solved;
 }
 
 void Register() {

@@ -67,6 +67,7 @@ static struct {
 void Solve_ForgetAbandoned(void) {
   solveOpen = 0;
   solveClock = NULL;
+  Presolve_ForgetAbandoned();
 }
 
 void Solve_ReleaseAbandoned(void) {
@@ -74,6 +75,7 @@ void Solve_ReleaseAbandoned(void) {
   solveOpen = 0;
   Interrupt_Abandon();
   Crash_Abandon();  // its references on the pool are in the pool's count
+  Presolve_ReleaseAbandoned();
   Lemke_RestoreReferences(solveHeldBefore.lemke);
   Solver_RestoreReferences(solveHeldBefore.state);
   NMS_RestoreReferences(solveHeldBefore.nms);

@@ -35,9 +35,12 @@ extern "C" void Postsolve_OneColumn(MCP *mcp, const StackRecord *record) {
   const double x = DenseVector_Value(mcp->X, c);
   int count = 0;
   double values[3];
-  if (SolveOne(a, FOf(mcp, c) - a * x, record->lower, record->upper, &count, values) !=
-          PRESOLVE_SOLVED ||
-      count == 0) {
+  // F here is only as exact as the working solution: the tests of the
+  // solve take the tolerance the solution was found with.
+  const double zerotol = Presolve_LoosenZeroTolerance();
+  const int solved = SolveOne(a, FOf(mcp, c) - a * x, record->lower, record->upper, &count, values);
+  Presolve_SetZeroTolerance(zerotol);
+  if (solved != PRESOLVE_SOLVED || count == 0) {
     Warning("Error during postsolve: problem infeasible.\n");
     return;
   }
@@ -83,8 +86,14 @@ extern "C" int Postsolve_TwoCol(MCP *mcp, const StackRecord *first, const StackR
   const double xlo = first->lower, xhi = first->upper, ylo = second->lower, yhi = second->upper;
   int nxl, nxu, nyl, nyu, neq;
   double xl[3], xu[3], yl[3], yu[3], xs[2], ys[2], coeff[3];
-  if (SolveTwo(m11, m12, q1, m21, m22, q2, xlo, xhi, ylo, yhi, &nxl, xl, &nxu, xu, &nyl, yl, &nyu,
-               yu, &neq, xs, ys, coeff) != PRESOLVE_SOLVED) {
+  // q1 and q2 are only as exact as the working solution: the block is
+  // solved with the tolerance that solution was found with, so that a
+  // corner it lies at is not filtered out.
+  const double zerotol = Presolve_LoosenZeroTolerance();
+  const int solved = SolveTwo(m11, m12, q1, m21, m22, q2, xlo, xhi, ylo, yhi, &nxl, xl, &nxu, xu,
+                              &nyl, yl, &nyu, yu, &neq, xs, ys, coeff);
+  Presolve_SetZeroTolerance(zerotol);
+  if (solved != PRESOLVE_SOLVED) {
     Warning("Error during postsolve: problem infeasible.\n");
     return TERMINATION_CONTINUE;
   }

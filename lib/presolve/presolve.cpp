@@ -26,6 +26,7 @@
 #include "tolmir_error.h"
 #include "tolmir_output.h"
 #include "tolmir_solver.h"
+#include "tolmir_timer.h"
 
 enum { NAME_LENGTH = 256 };
 
@@ -185,12 +186,12 @@ static int RunRounds(MCP *mcp) {
   int rowsChanged = 0, columnsChanged = 0;
   int status;
   for (;;) {
-    Interrupt_Check();
+    Presolve_CheckLimits();
     if (presolveRounds.skew != NULL) {
       status = presolveRounds.skew(mcp, &group);
       if (status != TERMINATION_CONTINUE) return status;
     }
-    Interrupt_Check();
+    Presolve_CheckLimits();
     rowsChanged = columnsChanged = 0;
     if (presolveRounds.rows != NULL) {
       status = presolveRounds.rows(mcp, &group, &rowsChanged);
@@ -202,6 +203,7 @@ static int RunRounds(MCP *mcp) {
     }
     if (!rowsChanged && !columnsChanged) return TERMINATION_CONTINUE;
     while (columnsChanged) {
+      Presolve_CheckLimits();
       columnsChanged = 0;
       rowsChanged = 0;
       if (presolveRounds.rows != NULL) {
@@ -393,19 +395,53 @@ static int PresolveSteps(MCP *mcp, volatile int *started) {
   return TERMINATION_CONTINUE;
 }
 
+// The clock of the running presolve and its jump point, for the checks of
+// Presolve_CheckLimits (null outside a presolve).
+static void *presolveTimer = NULL;
+static jmp_buf *presolveJump = NULL;
+
+extern "C" void Presolve_ReleaseAbandoned(void) {
+  void *timer = presolveTimer;
+  Presolve_ForgetAbandoned();
+  if (timer != NULL) Timer_Destroy(timer);
+}
+
+extern "C" void Presolve_ForgetAbandoned(void) {
+  presolveTimer = NULL;
+  presolveJump = NULL;
+}
+
+extern "C" void Presolve_CheckLimits(void) {
+  Interrupt_Check();
+  if (presolveTimer != NULL && presolveJump != NULL &&
+      Timer_Query(presolveTimer) >= GeneralOptions[OPT_TIME_LIMIT].doubleValue)
+    longjmp(*presolveJump, INTERRUPT_DEADLINE_JUMP);
+}
+
 extern "C" int MCP_Presolve(MCP *mcp) {
   jmp_buf here;
   jmp_buf *volatile saved = Interrupt_GetJump();
   volatile int started = 0;
-  if (setjmp(here) != 0) {
-    // An interrupt check jumped back: the run ends as interrupted.
+  presolveTimer = Timer_Create();
+  Timer_Start(presolveTimer);
+  const int jumped = setjmp(here);
+  if (jumped != 0) {
+    // An interrupt check jumped back, or the time limit passed in a round:
+    // the run ends as interrupted or at the time limit.
+    presolveJump = NULL;
+    Timer_Destroy(presolveTimer);
+    presolveTimer = NULL;
     RegisterJump(saved);
     EndPresolve(mcp, &started);
     ClearSizes(mcp);
-    return TERMINATION_USER_INTERRUPT;
+    return jumped == INTERRUPT_DEADLINE_JUMP ? TERMINATION_TIME_LIMIT : TERMINATION_USER_INTERRUPT;
   }
+  presolveJump = &here;
   RegisterJump(&here);
   const int status = PresolveSteps(mcp, &started);
   RegisterJump(saved);
+  presolveJump = NULL;
+  Timer_Destroy(presolveTimer);
+  presolveTimer = NULL;
   return status;
 }

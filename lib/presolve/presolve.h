@@ -26,6 +26,12 @@ typedef struct MCP MCP;
    previous one before it returns. */
 int MCP_Presolve(MCP *mcp);
 
+/* After an error left a presolve by a jump past MCP_Presolve: release (or,
+   where the host frees the library's blocks itself, only forget) the clock
+   of that presolve, and drop its jump point. */
+void Presolve_ReleaseAbandoned(void);
+void Presolve_ForgetAbandoned(void);
+
 /* A skew round: (record, group counter) -> 13 or an ending code. */
 typedef int (*Presolve_SkewRoundFunction)(MCP *mcp, int *group);
 /* A row or column round: also sets *changed to 1 when it changed anything. */

@@ -2,6 +2,7 @@
 #include "presolve/presolve_blocks.h"
 
 #include "presolve/presolve_row_utils.h"
+#include "presolve/presolve_solve_one.h"
 #include "presolve/presolve_state.h"
 #include "presolve/presolve_view.h"
 #include "tolmir_output.h"
@@ -60,6 +61,19 @@ extern "C" int Presolve_GatherBlock(MCP *mcp, int r, PresolveBlock *block) {
   return b.k;
 }
 
+// A member row of the block is constant within it (no entry beyond jactol)
+// and its constant has no clear sign: the block's solution would rest on
+// that sign, and the block is left to the solver.
+static bool UnclearConstantRow(const PresolveBlock &b) {
+  const double jactol = Presolve_JacobianTolerance();
+  for (int j = 0; j < b.k; j++) {
+    bool constant = true;
+    for (int m = 0; m < b.k && constant; m++) constant = PRESOLVE_EQ(b.M[j][m], 0.0, jactol);
+    if (constant && Presolve_SignUnclear(b.a[j])) return true;
+  }
+  return false;
+}
+
 extern "C" int GetBlock(MCP *mcp, int level, int *one, int *two, int *thr, int *qua, int *wbd) {
   *one = *two = *thr = *qua = *wbd = 0;
   const int n = mcp->fullN;
@@ -74,7 +88,9 @@ extern "C" int GetBlock(MCP *mcp, int level, int *one, int *two, int *thr, int *
     if (check[r - 1] == 0) continue;
     PresolveBlock b;
     int status = TERMINATION_CONTINUE;
-    switch (Presolve_GatherBlock(mcp, r, &b)) {
+    const int size = Presolve_GatherBlock(mcp, r, &b);
+    if (size >= 1 && size <= 3 && UnclearConstantRow(b)) continue;
+    switch (size) {
       case 1:
         status = OneRow(mcp, level, one, wbd, b.v[0], b.l[0], b.u[0], b.M[0][0], b.a[0]);
         break;
@@ -91,4 +107,15 @@ extern "C" int GetBlock(MCP *mcp, int level, int *one, int *two, int *thr, int *
     if (status == TERMINATION_INFEASIBLE || status == TERMINATION_SOLVER_ERROR) return status;
   }
   return TERMINATION_CONTINUE;
+}
+
+extern "C" int Presolve_TwoSetsEmptyWithin(double M11, double M12, double a1, double M21,
+                                           double M22, double a2, double lx, double ux, double ly,
+                                           double uy) {
+  TwoSolutions loose;
+  const double zerotol = Presolve_LoosenZeroTolerance();
+  const int solved = Presolve_SolveTwoSets(M11, M12, a1, M21, M22, a2, lx, ux, ly, uy, 0.0, 0.0, &loose);
+  Presolve_SetZeroTolerance(zerotol);
+  return solved == PRESOLVE_SOLVED && loose.nxl == 0 && loose.nxu == 0 && loose.nyl == 0 &&
+         loose.nyu == 0 && loose.neq == 0;
 }

@@ -92,10 +92,19 @@ typedef struct TwoSolutions {
 
 /* SolveTwo of the block into s (box and kept values given).  Returns
    PRESOLVE_SOLVED, or PRESOLVE_NOT_FINITE when a solution lies at an
-   infinite value (the caller leaves the block alone). */
+   infinite value or when, with `zerotol` below PRESOLVE_SIGN_TOLERANCE, the
+   counts of the sets change with `zerotol` raised to it (they rest on a sign
+   the data do not decide); the caller then leaves the block alone. */
 int Presolve_SolveTwoSets(double M11, double M12, double a1, double M21, double M22, double a2,
                           double lx, double ux, double ly, double uy, double keptX, double keptY,
                           TwoSolutions *s);
+
+/* True when the block has no solution also within the feasibility
+   tolerance (`zerotol` raised to it for the solve): the test that tells an
+   infeasible block from one that only misses `zerotol`.  A block with a
+   solution at an infinite value counts as not empty. */
+int Presolve_TwoSetsEmptyWithin(double M11, double M12, double a1, double M21, double M22,
+                                double a2, double lx, double ux, double ly, double uy);
 
 /* One solution of the block, boundary cases first (xl, xu, yl, yu), then
    the interior set, the values within a set taken from the kept values. */

@@ -103,6 +103,7 @@ static int TwoColSolve(MCP *mcp, int group, int *count, const Side &x, double a,
   const PresolveView v = Presolve_View(mcp);
   const char *what = nullptr;
   bool infeasible = false;
+  double violation = 0.0;  // of the first row at its best, when infeasible
   if (PRESOLVE_NE(a, 0.0, jactol)) {
     if (v.colCount[x.column - 1] == 1) return OneCol(mcp, group, x.column, count);
     const double det = a * d - c * b;
@@ -117,22 +118,28 @@ static int TwoColSolve(MCP *mcp, int group, int *count, const Side &x, double a,
     if (v.rowCount[x.column - 1] != 1) return TERMINATION_CONTINUE;
     const double s = -F / b;
     if (!(fabs(s) < inf)) return TERMINATION_CONTINUE;  // declined: no finite value
-    if ((y.l > -inf && y.l - s > zerotol) || (y.u < inf && s - y.u > zerotol))
+    if ((y.l > -inf && y.l - s > zerotol) || (y.u < inf && s - y.u > zerotol)) {
       infeasible = true;
+      violation = fabs(b) * fmax(y.l > -inf ? y.l - s : 0.0, y.u < inf ? s - y.u : 0.0);
+    }
     else if (PRESOLVE_NE(c, 0.0, jactol))
       what = "Equation + Existence";
     else
       return TERMINATION_CONTINUE;
   } else {
     if (v.rowCount[x.column - 1] != 0) return TERMINATION_CONTINUE;
-    if (PRESOLVE_NE(F, 0.0, zerotol))
+    if (PRESOLVE_NE(F, 0.0, zerotol)) {
       infeasible = true;
+      violation = fabs(F);
+    }
     else if (PRESOLVE_NE(c, 0.0, jactol))
       what = "Equation + Existence";
     else
       return TERMINATION_CONTINUE;
   }
   if (infeasible) {
+    // Within what the solve tolerates the pair is left to the solver.
+    if (Presolve_Verdict(violation, 0.0) != PRESOLVE_REJECT) return TERMINATION_CONTINUE;
     if (Presolve_OutputLevel() >= 0) {
       PairNames names;
       RowNames(mcp, x.column, y.column, &names);

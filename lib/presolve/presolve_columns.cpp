@@ -277,7 +277,7 @@ extern "C" int Presolve_Columns(MCP *mcp, int *group, int *changed) {
   const int n = mcp->fullN;
   const int level = Presolve_OutputLevel();
   for (;;) {
-    Interrupt_Check();
+    Presolve_CheckLimits();
     PresolveView v = Presolve_View(mcp);
     int *check = Presolve_IntSlot(PRESOLVE_SLOT_CHECK);
     int *queued = Presolve_IntSlot(PRESOLVE_SLOT_QUEUED);
@@ -291,7 +291,7 @@ extern "C" int Presolve_Columns(MCP *mcp, int *group, int *changed) {
         queued[c - 1] = 1;
         Presolve_QueueAppend(mcp, c);
       }
-    Interrupt_Check();
+    Presolve_CheckLimits();
 
     int zer = 0, one = 0, two = 0;
     const int status = Sweep(mcp, *group, &zer, &one, &two);
@@ -299,7 +299,7 @@ extern "C" int Presolve_Columns(MCP *mcp, int *group, int *changed) {
     int passChanged = zer + one + two > 0;
     if (passChanged && level >= 0)
       Output_Printf(OUTPUT_LOG, "MCPC: Zer: %4d One: %4d Two: %4d Thr: %4d\n", zer, one, two, 0);
-    Interrupt_Check();
+    Presolve_CheckLimits();
 
     const int dup = DuplicateColumns(mcp, *group);
     if (dup > 0) {

@@ -38,9 +38,11 @@ int FixAt(const Pass &s, int k, double value, const char *label) {
 }
 
 // F_k = c at every solution: c > 0 puts k at its lower bound, c < 0 at its
-// upper one.  Returns 0 when c is zero within zt (nothing settled).
+// upper one.  Returns 0 when c is zero within zt (nothing settled), 13
+// when c has no clear sign (the pair is left alone).
 int Settle(const Pass &s, const PresolveView &v, int k, double c) {
   const double zt = Presolve_ZeroTolerance();
+  if (Presolve_SignUnclear(c)) return TERMINATION_CONTINUE;
   if (c > zt) return FixAt(s, k, v.L[k - 1], "DuplicateRow Lower");
   if (c < -zt) return FixAt(s, k, v.U[k - 1], "DuplicateRow Upper");
   return 0;
@@ -133,9 +135,11 @@ static void Range(double a, double b, double lo, double hi, double *flo, double 
 }
 
 // Decides row k from the range of its F over the other row's interval;
-// returns 0 when nothing is decided.
+// returns 0 when nothing is decided, 13 when an end of the range has no
+// clear sign (the pair is left alone).
 static int DecideByRange(const Pass &s, const PresolveView &v, int k, double flo, double fhi) {
   const double zt = Presolve_ZeroTolerance();
+  if (Presolve_SignUnclear(flo) || Presolve_SignUnclear(fhi)) return TERMINATION_CONTINUE;
   if (flo > zt) return FixAt(s, k, v.L[k - 1], "DuplicateRow Lower");
   if (fhi < -zt) return FixAt(s, k, v.U[k - 1], "DuplicateRow Upper");
   if (PRESOLVE_EQ(flo, 0.0, zt))
@@ -184,7 +188,8 @@ static int DuplicateRowCheck(const Pass &s, int i, double ai, double bi, int j, 
   RowInterval(v, j, aj, bj, &loJ, &hiJ);
   if (Presolve_GreaterBeyond(fmax(loI, loJ), fmin(hiI, hiJ), zt)) {
     const int rows[2] = {i, j};
-    return ReportRows(mcp, rows, 2, "DuplicateRows", " Implied");
+    return Presolve_Infeasible(mcp, rows, 2, "DuplicateRows", " Implied",
+                               fmax(loI, loJ) - fmin(hiI, hiJ));
   }
   double flo, fhi;
   Range(aj, bj, loI, hiI, &flo, &fhi);

@@ -62,14 +62,13 @@ static RowSummary Summarize(const PresolveView &v, int r, bool activity) {
 }
 
 // Only checks that variable k may take value v and reports it; changes
-// nothing.  13, or 9 after a report.
+// nothing.  13 (also when the tolerance policy declines), or 9 after a
+// report.
 static int ForceImplyVariables(MCP *mcp, int row, int k, double value, const char *label) {
-  const PresolveView v = Presolve_View(mcp);
-  const double zerotol = Presolve_ZeroTolerance();
-  if (!Presolve_IsFinite(value)) return ReportRows(mcp, &row, 1, label, " Infinite Value");
-  if (Presolve_GreaterBeyond(v.L[k - 1], value, zerotol) ||
-      Presolve_GreaterBeyond(value, v.U[k - 1], zerotol))
-    return ReportRows(mcp, &row, 1, label, " Infeasible");
+  const char *reason;
+  const int verdict = Presolve_JudgeValue(mcp, k, &value, &reason);
+  if (verdict == PRESOLVE_REJECT) return ReportRows(mcp, &row, 1, label, reason);
+  if (verdict == PRESOLVE_DECLINE) return TERMINATION_CONTINUE;
   if (Presolve_OutputLevel() >= 2) {
     char varName[NAME_LENGTH], rowName[NAME_LENGTH];
     MCP_GetOriginalVariableName(mcp, k, varName, NAME_LENGTH);
@@ -103,8 +102,9 @@ static int ForceRowOne(MCP *mcp, int level, int r, double l, double u, double d,
   const double inf = Presolve_Infinity();
   int count;
   double s[3];
-  if (SolveOne(d, c, l, u, &count, s) != PRESOLVE_SOLVED) return TERMINATION_CONTINUE;
-  if (count == 0) return ReportRows(mcp, &r, 1, "Force Row One", " Infeasible");
+  if (Presolve_SolveOneClear(d, c, l, u, &count, s) != PRESOLVE_SOLVED) return TERMINATION_CONTINUE;
+  if (count == 0)
+    return Presolve_Infeasible(mcp, &r, 1, "Force Row One", " Infeasible", Presolve_Shortfall(d, c, l, u));
   if (count == 1) return ForceFixVariables(mcp, level, r, r, s[0], "Force Row One", fix);
   if (count < 0) return TERMINATION_CONTINUE;
   if (v.colCount[r - 1] == 1)
@@ -148,13 +148,27 @@ static int ForceRowImply(MCP *mcp, int level, int r, double lr, double ur, int k
   if (dk > 0) return TERMINATION_CONTINUE;
   int count;
   double s[3];
-  if (SolveOne(dk, ck, lk, uk, &count, s) != PRESOLVE_SOLVED || count < 0)
+  if (Presolve_SolveOneClear(dk, ck, lk, uk, &count, s) != PRESOLVE_SOLVED || count < 0)
     return TERMINATION_CONTINUE;
+  // A zero of row k that row r misses by no clear sign is neither kept nor
+  // dropped: the row is left to the solver.
+  for (int q = 0; q < count; q++)
+    if (Presolve_SignUnclear(w * (a > -inf ? a - s[q] : 0.0)) ||
+        Presolve_SignUnclear(w * (b < inf ? s[q] - b : 0.0)))
+      return TERMINATION_CONTINUE;
   int first = 0, last = count;
   while (first < last && Presolve_GreaterBeyond(a, s[first], zerotol)) first++;
   while (last > first && Presolve_GreaterBeyond(s[last - 1], b, zerotol)) last--;
   const int left = last - first;
-  if (left == 0) return ReportRows(mcp, &k, 1, "Force Imply One", " Infeasible");
+  if (left == 0) {
+    // Row k has no solution (by its shortfall), or row r misses each of
+    // them by w times its distance from [a, b].
+    double miss = HUGE_VAL;
+    for (int q = 0; q < count; q++)
+      miss = fmin(miss, fmax(fmax(a > -inf ? a - s[q] : 0.0, b < inf ? s[q] - b : 0.0), 0.0));
+    const double violation = count == 0 ? Presolve_Shortfall(dk, ck, lk, uk) : fabs(w) * miss;
+    return Presolve_Infeasible(mcp, &k, 1, "Force Imply One", " Infeasible", violation);
+  }
   if (left == 1) return ForceFixVariables(mcp, level, r, k, s[first], "Force Row Imply One", fix);
   if (left == 2 && (Presolve_GreaterBeyond(s[first], lk, zerotol) ||
                     Presolve_GreaterBeyond(uk, s[first + 1], zerotol)))
@@ -169,6 +183,8 @@ static int ByActivity(MCP *mcp, int level, int r, const RowSummary &s, int *fix)
   const double zerotol = Presolve_ZeroTolerance();
   const double inf = Presolve_Infinity();
   const double l = v.L[r - 1], u = v.U[r - 1];
+  // An activity bound without a clear sign decides nothing.
+  if (Presolve_SignUnclear(s.lo) || Presolve_SignUnclear(s.hi)) return TERMINATION_CONTINUE;
   if (Presolve_GreaterBeyond(s.lo, 0.0, zerotol))
     return ForceFixVariables(mcp, level, r, r, l, "Force Row Lower", fix);
   if (Presolve_GreaterBeyond(0.0, s.hi, zerotol))
@@ -211,9 +227,14 @@ static int StudyRow(MCP *mcp, int level, int r, int *swept, int *changed, int *w
   if (s.count == 0) {
     int count;
     double values[3];
+    // A constant without a clear sign leaves the row to the solver.
+    if (Presolve_SignUnclear(s.constant)) {
+      *changed = 0;
+      return TERMINATION_CONTINUE;
+    }
     SolveOne(0.0, s.constant, l, u, &count, values);
     if (count == 0) {
-      status = ReportRows(mcp, &r, 1, "Force Row Zero", " Infeasible");
+      status = Presolve_Infeasible(mcp, &r, 1, "Force Row Zero", " Infeasible", fabs(s.constant));
     } else if (count == 1) {
       status = ForceFixVariables(mcp, level, r, r, values[0], "Force Row Zero", swept);
     } else if (v.colCount[r - 1] == 0) {
@@ -357,6 +378,7 @@ extern "C" int ForceRow(MCP *mcp, int level, int *fix) {
   }
   pending.size = n;
   for (;;) {
+    Presolve_CheckLimits();
     int swept = 0;
     while (pending.size > 0 && pending.NextSweep() == pending.pass) {
       const int r = pending.Pop();

@@ -20,11 +20,14 @@ extern "C" int OneRow(MCP *mcp, int level, int *count, int *wbd, int v, double l
   const int colCount = view.colCount[v - 1];
   int n;
   double s[3];
-  if (SolveOne(M, a, l, u, &n, s) != PRESOLVE_SOLVED) return TERMINATION_CONTINUE;
+  // A constant row without a clear sign is left to the solver.
+  if (PRESOLVE_EQ(M, 0.0, Presolve_JacobianTolerance()) && Presolve_SignUnclear(a))
+    return TERMINATION_CONTINUE;
+  if (Presolve_SolveOneClear(M, a, l, u, &n, s) != PRESOLVE_SOLVED) return TERMINATION_CONTINUE;
   double value;
   const char *name;
   if (n == 0) {
-    return ReportRows(mcp, &v, 1, "OneRow", "Infeasible");
+    return Presolve_Infeasible(mcp, &v, 1, "OneRow", "Infeasible", Presolve_Shortfall(M, a, l, u));
   } else if (n == 1) {
     value = s[0];
     name = "OneRow Unique";

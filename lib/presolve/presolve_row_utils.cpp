@@ -5,6 +5,7 @@
 #include <math.h>
 
 #include "core/stack.h"
+#include "presolve/presolve_solve_one.h"
 #include "presolve/presolve_state.h"
 #include "presolve/presolve_view.h"
 #include "tolmir_output.h"
@@ -111,7 +112,9 @@ static void PrintBounds(MCP *mcp, int row, int var, double lower, double upper, 
 }
 
 // The common part of the bound routines after their checks: snap, decide,
-// record and apply.  Returns 1 when the bounds were changed.
+// record and apply.  Bounds that cross within zerotol meet at the end that
+// is a current bound (else at their midpoint).  Returns 1 when the bounds
+// were changed.
 static int ApplyBounds(MCP *mcp, int level, int row, int var, double lower, double upper,
                        int force) {
   PresolveView v = Presolve_View(mcp);
@@ -120,6 +123,7 @@ static int ApplyBounds(MCP *mcp, int level, int row, int var, double lower, doub
   if (PRESOLVE_EQ(lower, l, zerotol)) lower = l;
   if (PRESOLVE_EQ(upper, u, zerotol)) upper = u;
   if (!force && ((lower == l && upper == u) || PRESOLVE_EQ(lower, upper, zerotol))) return 0;
+  if (lower > upper) lower = upper = upper == u ? u : (lower == l ? l : (lower + upper) / 2);
   StackRecord record = {l, u, 0.0, row, var, level, UNDO_BOUNDS};
   Stack_Push(mcp->stack, &record);
   double kept = v.kept[var - 1];
@@ -131,13 +135,43 @@ static int ApplyBounds(MCP *mcp, int level, int row, int var, double lower, doub
   return 1;
 }
 
+// Prints at level 2 and up that a reduction was declined and why; 13.
+static int Declined(MCP *mcp, int row, const char *label, const char *reason) {
+  if (Presolve_OutputLevel() >= 2) {
+    char rowName[NAME_LENGTH];
+    MCP_GetOriginalConstraintName(mcp, row, rowName, NAME_LENGTH);
+    Output_Printf(OUTPUT_LOG, "%s%s: declined (%s)\n", label, reason, rowName);
+  }
+  return TERMINATION_CONTINUE;
+}
+
+extern "C" int Presolve_Infeasible(MCP *mcp, const int rows[], int count, const char *label,
+                                   const char *reason, double violation) {
+  if (Presolve_Verdict(violation, 0.0) == PRESOLVE_REJECT)
+    return ReportRows(mcp, rows, count, label, reason);
+  return Declined(mcp, rows[0], label, reason);
+}
+
+// The verdict on bounds [lower, upper] found for a variable from row `row`:
+// a crossing beyond what the solve tolerates is reported, a smaller one
+// beyond zerotol declines.
+static int JudgeBounds(MCP *mcp, int row, double lower, double upper, const char *label,
+                       const char *reason) {
+  if (!Presolve_GreaterBeyond(lower, upper, Presolve_ZeroTolerance())) return PRESOLVE_ACCEPT;
+  return Presolve_Infeasible(mcp, &row, 1, label, reason, lower - upper) == TERMINATION_INFEASIBLE
+             ? PRESOLVE_REJECT
+             : PRESOLVE_DECLINE;
+}
+
 extern "C" int BoundVariables(MCP *mcp, int level, int row, int v, double lower, double upper,
                               const char *label, int *counter, int force) {
   const double inf = Presolve_Infinity();
-  if (lower >= inf) return ReportRows(mcp, &row, 1, label, " Lower PInfinity");
-  if (upper <= -inf) return ReportRows(mcp, &row, 1, label, " Upper MInfinity");
-  if (Presolve_GreaterBeyond(lower, upper, Presolve_ZeroTolerance()))
-    return ReportRows(mcp, &row, 1, label, " Lower > Upper");
+  // A bound at the wrong infinity leaves no finite value: declined.
+  if (lower >= inf) return Declined(mcp, row, label, " Lower PInfinity");
+  if (upper <= -inf) return Declined(mcp, row, label, " Upper MInfinity");
+  const int verdict = JudgeBounds(mcp, row, lower, upper, label, " Lower > Upper");
+  if (verdict == PRESOLVE_REJECT) return TERMINATION_INFEASIBLE;
+  if (verdict == PRESOLVE_DECLINE) return TERMINATION_CONTINUE;
   PrintBounds(mcp, row, v, lower, upper, label);
   if (ApplyBounds(mcp, level, row, v, lower, upper, force)) (*counter)++;
   return TERMINATION_CONTINUE;
@@ -146,8 +180,9 @@ extern "C" int BoundVariables(MCP *mcp, int level, int row, int v, double lower,
 extern "C" int ForceBoundVariables(MCP *mcp, int level, int row, int v, double lower, double upper,
                                    const char *label, int *counter) {
   const double zerotol = Presolve_ZeroTolerance();
-  if (Presolve_GreaterBeyond(lower, upper, zerotol))
-    return ReportRows(mcp, &row, 1, label, " Infeasible");
+  const int verdict = JudgeBounds(mcp, row, lower, upper, label, " Infeasible");
+  if (verdict == PRESOLVE_REJECT) return TERMINATION_INFEASIBLE;
+  if (verdict == PRESOLVE_DECLINE) return TERMINATION_CONTINUE;
   const double l = DenseVector_Value(mcp->L, v), u = DenseVector_Value(mcp->U, v);
   if (Presolve_GreaterBeyond(l, lower, zerotol) || Presolve_GreaterBeyond(upper, u, zerotol))
     return TERMINATION_SOLVER_ERROR;
@@ -156,14 +191,45 @@ extern "C" int ForceBoundVariables(MCP *mcp, int level, int row, int v, double l
   return PRESOLVE_FIXED;
 }
 
-// The reason a fixing value is rejected, or null when it is accepted.
-static const char *Rejected(const PresolveView &v, int var, double value) {
+extern "C" int Presolve_SolveOneClear(double a, double b, double l, double u, int *count,
+                                      double values[3]) {
+  const int solved = SolveOne(a, b, l, u, count, values);
   const double zerotol = Presolve_ZeroTolerance();
-  if (!Presolve_IsFinite(value)) return " Infinite Value";
-  if (Presolve_GreaterBeyond(v.L[var - 1], value, zerotol) ||
-      Presolve_GreaterBeyond(value, v.U[var - 1], zerotol))
-    return " Infeasible";
-  return nullptr;
+  if (solved != PRESOLVE_SOLVED || zerotol >= PRESOLVE_SIGN_TOLERANCE) return solved;
+  int wideCount;
+  double wide[3];
+  Presolve_SetZeroTolerance(PRESOLVE_SIGN_TOLERANCE);
+  const int again = SolveOne(a, b, l, u, &wideCount, wide);
+  Presolve_SetZeroTolerance(zerotol);
+  return again == PRESOLVE_SOLVED && wideCount == *count ? PRESOLVE_SOLVED : PRESOLVE_NOT_FINITE;
+}
+
+extern "C" double Presolve_Shortfall(double d, double c, double l, double u) {
+  if (PRESOLVE_EQ(d, 0.0, Presolve_JacobianTolerance())) return fabs(c);
+  double best = HUGE_VAL;
+  if (Presolve_IsFinite(l)) best = fmin(best, fabs(d * l + c));
+  if (Presolve_IsFinite(u)) best = fmin(best, fabs(d * u + c));
+  return best;
+}
+
+extern "C" int Presolve_JudgeValue(MCP *mcp, int var, double *value, const char **reason) {
+  const PresolveView v = Presolve_View(mcp);
+  *reason = nullptr;
+  if (!Presolve_IsFinite(*value)) {
+    *reason = " Infinite Value";
+    return PRESOLVE_DECLINE;
+  }
+  const double l = v.L[var - 1], u = v.U[var - 1];
+  const double excess = fmax(Presolve_IsFinite(l) ? l - *value : 0.0,
+                             Presolve_IsFinite(u) ? *value - u : 0.0);
+  const int verdict = Presolve_Verdict(excess, Presolve_ZeroTolerance());
+  if (verdict != PRESOLVE_ACCEPT) {
+    *reason = " Infeasible";
+    return verdict;
+  }
+  if (*value < l) *value = l;
+  if (*value > u) *value = u;
+  return PRESOLVE_ACCEPT;
 }
 
 // Fixes variable p at value: the record, the bounds and kept value, the
@@ -224,14 +290,21 @@ static void PrintFixes(MCP *mcp, const int rows[], const int columns[], const do
 extern "C" int Presolve_FixVariables(MCP *mcp, int level, const int rows[], int type,
                                      const int columns[], const double values[], double recordValue,
                                      int n, const char *name, int *counter) {
-  const PresolveView v = Presolve_View(mcp);
   for (int i = 0; i < n; i++) {
-    const char *reason = Rejected(v, columns[i], values[i]);
-    if (reason != nullptr) return ReportRows(mcp, &rows[i], 1, name, reason);
+    const char *reason;
+    double value = values[i];
+    const int verdict = Presolve_JudgeValue(mcp, columns[i], &value, &reason);
+    if (verdict == PRESOLVE_REJECT) return ReportRows(mcp, &rows[i], 1, name, reason);
+    if (verdict == PRESOLVE_DECLINE) return Declined(mcp, rows[i], name, reason);
   }
   PrintFixes(mcp, rows, columns, values, n, name);
-  for (int i = 0; i < n; i++)
-    FixOne(mcp, level, rows[i], type, columns[i], values[i], recordValue, 1);
+  for (int i = 0; i < n; i++) {
+    // The columns differ, so each value is judged against unchanged bounds.
+    const char *reason;
+    double value = values[i];
+    Presolve_JudgeValue(mcp, columns[i], &value, &reason);
+    FixOne(mcp, level, rows[i], type, columns[i], value, recordValue, 1);
+  }
   *counter += n;
   return PRESOLVE_FIXED;
 }
@@ -244,8 +317,10 @@ extern "C" int FixBlockVariables(MCP *mcp, int level, const int columns[], const
 
 extern "C" int ForceFixVariables(MCP *mcp, int level, int row, int k, double v, const char *label,
                                  int *counter) {
-  const char *reason = Rejected(Presolve_View(mcp), k, v);
-  if (reason != nullptr) return ReportRows(mcp, &row, 1, label, reason);
+  const char *reason;
+  const int verdict = Presolve_JudgeValue(mcp, k, &v, &reason);
+  if (verdict == PRESOLVE_REJECT) return ReportRows(mcp, &row, 1, label, reason);
+  if (verdict == PRESOLVE_DECLINE) return Declined(mcp, row, label, reason);
   PrintFixes(mcp, &row, &k, &v, 1, label);
   FixOne(mcp, level, row, UNDO_BOUNDS, k, v, 0.0, 0);
   (*counter)++;

@@ -46,9 +46,36 @@ int ReportRows(MCP *mcp, const int rows[], int count, const char *label, const c
    " Redundant".  Returns 13. */
 int NoteRows(MCP *mcp, int row);
 
+/* The tolerance policy on rows (see presolve_tolerance.h): a violation of
+   the listed rows beyond the feasibility tolerance is reported
+   ("<label><reason>", 9); a smaller one declines the reduction (13, a note
+   at level 2 and up).  violation is the size of the failure (>= 0). */
+int Presolve_Infeasible(MCP *mcp, const int rows[], int count, const char *label,
+                        const char *reason, double violation);
+
+/* SolveOne for a reduction: as SolveOne, but PRESOLVE_NOT_FINITE (the row is
+   left unreduced) also when, with `zerotol` below PRESOLVE_SIGN_TOLERANCE,
+   the count of solutions changes with `zerotol` raised to it: the set rests
+   on a sign the data do not decide. */
+int Presolve_SolveOneClear(double a, double b, double l, double u, int *count, double values[3]);
+
+/* The violation of a row F = d x + c that has no solution with l <= x <= u:
+   the least |F| at a finite bound (|c| when d is 0 within `jactol`; HUGE_VAL
+   without a finite bound). */
+double Presolve_Shortfall(double d, double c, double l, double u);
+
+/* The verdict of the tolerance policy on fixing variable var at *value: an
+   infinite value declines (reason " Infinite Value"); one beyond a bound by
+   at most `zerotol` is accepted and snapped onto the bound in *value; one
+   further beyond declines or, beyond the feasibility tolerance, is rejected
+   (reason " Infeasible").  Returns PRESOLVE_ACCEPT, _DECLINE or _REJECT;
+   *reason is null on acceptance. */
+int Presolve_JudgeValue(MCP *mcp, int var, double *value, const char **reason);
+
 /* Tightens the bounds of variable v to [lower, upper], found from row `row`.
-   Rejects (report, 9) a lower bound at +infinity, an upper bound at
-   -infinity and crossing bounds.  New bounds within `zerotol` of the current
+   Declines (13, nothing changed) a lower bound at +infinity and an upper
+   bound at -infinity; crossing bounds go by the tolerance policy (report
+   and 9 only beyond the feasibility tolerance, else declined).  New bounds within `zerotol` of the current
    ones take the current values; without force nothing changes when both
    sides are unchanged or the bounds meet.  Otherwise pushes a type 1 record,
    projects the kept value into the new bounds, carries the change into F and
@@ -56,16 +83,17 @@ int NoteRows(MCP *mcp, int row);
 int BoundVariables(MCP *mcp, int level, int row, int v, double lower, double upper,
                    const char *label, int *counter, int force);
 
-/* The forcing-row variant: no infinity tests; crossing bounds report
-   " Infeasible" (9); bounds that widen a current one return 10 without a
+/* The forcing-row variant: no infinity tests; crossing bounds go by the
+   tolerance policy (" Infeasible" and 9, or declined with 13); bounds that widen a current one return 10 without a
    report; never forced.  Returns 11 when done (changed or not). */
 int ForceBoundVariables(MCP *mcp, int level, int row, int v, double lower, double upper,
                         const char *label, int *counter);
 
 /* Fixes columns[i] at values[i] (i = 0..n-1), rows[i] being the row reported
    with it.  Every value is checked first: an infinite one or one beyond the
-   bounds by more than `zerotol` is reported ("<name> Infinite Value" or
-   "<name> Infeasible" with the row) and gives 9 with nothing changed.  Then,
+   bounds by more than `zerotol` goes by Presolve_JudgeValue: declined (13)
+   or rejected ("<name> Infeasible" with the row, 9), nothing changed either
+   way; accepted values are snapped into the bounds.  Then,
    in order, each pushes {l, u, recordValue, rows[i], columns[i], level,
    type}, fixes the bounds and the kept value, leaves the counts, carries the
    change of its linear entries into F, and queues every active linear row
@@ -81,7 +109,7 @@ int FixBlockVariables(MCP *mcp, int level, const int columns[], const double val
 
 /* The forcing-row fixing of variable k at v from row `row`: the checks and
    the record of Presolve_FixVariables, without the block counts and the
-   queue.  Returns 11, or 9 after a report. */
+   queue.  Returns 11, 13 when declined, or 9 after a report. */
 int ForceFixVariables(MCP *mcp, int level, int row, int k, double v, const char *label,
                       int *counter);
 

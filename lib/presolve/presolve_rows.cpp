@@ -73,18 +73,18 @@ extern "C" int Presolve_Rows(MCP *mcp, int *level, int *changed) {
   for (;;) {
     DenseVector_SetDimension(mcp->presolveVector, n);
     DenseVector_Clone(mcp->presolveVector, mcp->X, NULL);
-    Interrupt_Check();
+    Presolve_CheckLimits();
     Presolve_CountActive(mcp);
     int *check = Presolve_IntSlot(PRESOLVE_SLOT_CHECK);
     int linear = MarkLinearRows(Presolve_View(mcp), check);
     if (linear == 0) return TERMINATION_CONTINUE;
     PrintLevel(*level, linear);
 
-    Interrupt_Check();
+    Presolve_CheckLimits();
     int fix = 0;
     int status = ForceRow(mcp, *level, &fix);
     if (status != TERMINATION_CONTINUE) return status;
-    Interrupt_Check();
+    Presolve_CheckLimits();
     int counts[5];
     status = Blocks(mcp, *level, counts);
     if (status != TERMINATION_CONTINUE) return status;
@@ -93,7 +93,7 @@ extern "C" int Presolve_Rows(MCP *mcp, int *level, int *changed) {
 
     bool duplicates = true;
     while (counts[0] + counts[1] + counts[2] + counts[3] != 0) {
-      Interrupt_Check();
+      Presolve_CheckLimits();
       linear = 0;
       for (int i = 0; i < n; i++) {
         check[i] = check[i] > 1 ? 1 : (check[i] < 0 ? 0 : check[i]);
@@ -104,11 +104,11 @@ extern "C" int Presolve_Rows(MCP *mcp, int *level, int *changed) {
         break;
       }
       PrintLevel(*level, linear);
-      Interrupt_Check();
+      Presolve_CheckLimits();
       status = ForceRow(mcp, *level, &fix);
       if (status != TERMINATION_CONTINUE) return status;
       if (fix != 0) {
-        Interrupt_Check();
+        Presolve_CheckLimits();
         status = Blocks(mcp, *level, counts);
         if (status != TERMINATION_CONTINUE) return status;
         modified = 1;

@@ -116,7 +116,7 @@ extern "C" int Presolve_SkewConstraints(MCP *mcp, int *group) {
     const int report = Presolve_OutputLevel() >= 0;
     bool changed = false;
 
-    Interrupt_Check();
+    Presolve_CheckLimits();
     int zero = 0, single = 0, twice = 0;
     int code = Simple_Constraints(mcp, *group, &zero, &single, &twice);
     if (code != TERMINATION_CONTINUE) return code;
@@ -125,7 +125,7 @@ extern "C" int Presolve_SkewConstraints(MCP *mcp, int *group) {
       if (report) Output_Printf(OUTPUT_LOG, "Zero: %5d Single: %5d Double: %5d\n", zero, single, twice);
     }
 
-    Interrupt_Check();
+    Presolve_CheckLimits();
     int forced = 0, redundant = 0, changes = 0;
     code = Force_Constraints(mcp, *group, &forced, &redundant, &changes);
     if (code != TERMINATION_CONTINUE) return code;
@@ -140,7 +140,7 @@ extern "C" int Presolve_SkewConstraints(MCP *mcp, int *group) {
       if (Mp + Md > 0) Output_Printf(OUTPUT_LOG, "Constraints misidentified: primal: %d dual: %d\n", Mp, Md);
       if (U != 0) Misidentified_Constraints(mcp, &P, &D, &U);
       if (P + D > 0) {
-        Interrupt_Check();
+        Presolve_CheckLimits();
         int fixed = 0, freedColumns = 0;
         code = Skew_ImpliedPart(mcp, *group, &fixed, &forced, &redundant, &freedColumns, &changes);
         if (code != TERMINATION_CONTINUE) return code;
@@ -153,7 +153,7 @@ extern "C" int Presolve_SkewConstraints(MCP *mcp, int *group) {
       }
     }
 
-    Interrupt_Check();
+    Presolve_CheckLimits();
     int duplicated = 0, freed = 0;
     code = Duplicate_Rows(mcp, *group, &duplicated, &freed);
     if (code != TERMINATION_CONTINUE) return code;

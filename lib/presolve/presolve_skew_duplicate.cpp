@@ -76,13 +76,13 @@ int DuplicateConstraints(MCP *mcp, int group, int b, int c, int *duplicated, int
         fix(b, c, FiniteBound(v, c));
         return TERMINATION_CONTINUE;
       }
-      return TERMINATION_INFEASIBLE;
+      return Skew_Tolerated(fabs(vb - vc)) ? TERMINATION_CONTINUE : TERMINATION_INFEASIBLE;
     }
     if (vb - tol <= vc && vc <= vb + tol) {
       fix(b, c, v.X[c - 1]);
       return TERMINATION_CONTINUE;
     }
-    return TERMINATION_INFEASIBLE;
+    return Skew_Tolerated(fabs(vb - vc)) ? TERMINATION_CONTINUE : TERMINATION_INFEASIBLE;
   }
   if (!v.Free(c)) {
     const double O = !lbInf ? -g : g;
@@ -92,6 +92,7 @@ int DuplicateConstraints(MCP *mcp, int group, int b, int c, int *duplicated, int
       else fix(b, c, FiniteBound(v, c));
     } else if (O > 0 && D < 0) {
       if (vc > vb + tol) {
+        if (Skew_Tolerated(vc - vb)) return TERMINATION_CONTINUE;
         Output_Printf(OUTPUT_LOG, "Duplicate: infeasible: test 1: %5.4e %5.4e %5.4e\n", vb, vc, vb - vc);
         return TERMINATION_INFEASIBLE;
       }
@@ -102,6 +103,7 @@ int DuplicateConstraints(MCP *mcp, int group, int b, int c, int *duplicated, int
       }
     } else if (O < 0 && D > 0) {
       if (vb > vc + tol) {
+        if (Skew_Tolerated(vb - vc)) return TERMINATION_CONTINUE;
         Output_Printf(OUTPUT_LOG, "Duplicate: infeasible: test 2: %5.4e %5.4e %5.4e\n", vb, vc, vb - vc);
         return TERMINATION_INFEASIBLE;
       }
@@ -119,6 +121,7 @@ int DuplicateConstraints(MCP *mcp, int group, int b, int c, int *duplicated, int
     fix(c, b, FiniteBound(v, b));
     return TERMINATION_CONTINUE;
   }
+  if (Skew_Tolerated(fabs(vb - vc))) return TERMINATION_CONTINUE;
   Output_Printf(OUTPUT_LOG, "Duplicate: infeasible.\n");
   return TERMINATION_INFEASIBLE;
 }

@@ -33,19 +33,22 @@ SkewRowCase Skew_RowCase(const SkewView &v, int i, const SkewActivity &act, Skew
   out->rhs = b;
   out->lo = l;
   out->hi = h;
+  // A row that fails its test by no more than the solve tolerates is left
+  // to the solver.
+  const SkewRowCase infeasible = Skew_Tolerated(fmax(b - h, l - b)) ? ROW_KEEP : ROW_INFEASIBLE;
   if (v.Free(i)) {
     out->kind = 0;
-    if (b - SKEW_TOL > h || l > b + SKEW_TOL) return ROW_INFEASIBLE;
+    if (b - SKEW_TOL > h || l > b + SKEW_TOL) return infeasible;
     if (l >= b - SKEW_TOL) return ROW_FORCE_LOW;
     if (h <= b + SKEW_TOL) return ROW_FORCE_HIGH;
   } else if (v.LowerInfinite(i)) {
     out->kind = 1;
-    if (l > b + SKEW_TOL) return ROW_INFEASIBLE;
+    if (l > b + SKEW_TOL) return infeasible;
     if (l >= b - SKEW_TOL) return ROW_FORCE_LOW;
     if (h <= b + SKEW_TOL) return ROW_REDUNDANT_UPPER;
   } else if (v.UpperInfinite(i)) {
     out->kind = 2;
-    if (h < b - SKEW_TOL) return ROW_INFEASIBLE;
+    if (h < b - SKEW_TOL) return infeasible;
     if (h <= b + SKEW_TOL) return ROW_FORCE_HIGH;
     if (l >= b - SKEW_TOL) return ROW_REDUNDANT_LOWER;
   } else {
@@ -162,6 +165,7 @@ int Force_Constraints(MCP *mcp, int group, int *forced, int *redundant, int *cha
   const SkewActivity act = Skew_Activity(1, 2, 3, 4, 5);
   const SkewRowActions actions = {kSkewRowKinds, "", PlainForce, PlainRedundant};
   for (;;) {
+    Presolve_CheckLimits();
     const int before = *forced + *redundant;
     Skew_ComputeActivity(mcp, 0, mcp->L, mcp->U, act);
     const int code = Skew_RowCases(mcp, group, 0, act, actions, forced, redundant, changes);

@@ -190,22 +190,17 @@ void Implied_Bounds(MCP *mcp, int rowClass, const DenseVector *lower, const Dens
 
 // ---- Implied bounds ------------------------------------------------------
 
-// The least improvement of a bound near value that presolve_tighten applies:
-// the tolerance, and a relative 1e-8.  Bounds that imply each other
-// through a chain of rows tighten geometrically towards their limits; steps
-// down to the tolerance would end with ranges within the tolerance of
-// those limits, fixed there, which the row tests then read as infeasible.
-double Significance(double value) { return fmax(SKEW_TOL, 1e-8 * fmax(1.0, fabs(value))); }
-
-// Fixes the variables whose implied range is a point (and, with
-// presolve_tighten, applies every implied bound that improves a bound);
-// an empty range is infeasible.  The range is tested before any bound
+// Fixes the variables whose implied range is a point; an empty range is
+// infeasible.  An implied bound that only tightens a bound is not applied,
+// also under presolve_tighten, which declines: a working solution at such a
+// bound (with F of the wrong sign there) need not lift to a solution of the
+// original problem, since the row that implied the bound holds it only
+// within the tolerances of the tests.  The range is tested before any bound
 // changes, so that an implied bound beyond the other bound or at infinity
 // ends in the infeasibility line, not in a bound change.
 int Implied_Check(MCP *mcp, int group, int *fixed, int *changes, int *improved) {
   *fixed = *changes = *improved = 0;
   const Implied b = FirstLevel();
-  const bool tighten = PresolveOptions[OPT_PRESOLVE_TIGHTEN].boolValue != 0;
   const int n = mcp->fullN;
   for (int i = 1; i <= n; i++) {
     SkewView v = Skew_View(mcp);
@@ -221,7 +216,9 @@ int Implied_Check(MCP *mcp, int group, int *fixed, int *changes, int *improved) 
       up = b.upper[i - 1];
       *improved += 1;
     }
-    if (lo > up + SKEW_TOL || lo >= v.inf || up <= -v.inf) {
+    if (lo >= v.inf || up <= -v.inf) continue;  // no finite range: declined
+    if (lo > up + SKEW_TOL) {
+      if (Skew_Tolerated(lo - up)) continue;  // left to the solver
       Output_Printf(OUTPUT_LOG, "Implied (%d): infeasible: original %5.4e %5.4e implied: %5.4e %5.4e\n", i,
                     v.L[i - 1], v.U[i - 1], lo, up);
       return kInfeasible;
@@ -229,10 +226,6 @@ int Implied_Check(MCP *mcp, int group, int *fixed, int *changes, int *improved) 
     const bool point = lo >= up - SKEW_TOL;
     if (point) MeetInside(v, i, &lo, &up);
     int changed = 0;
-    if (tighten && raised && v.L[i - 1] < lo - Significance(lo))
-      changed += Tighten(mcp, group, b.lowerRow[i - 1], i, lo, v.U[i - 1]);
-    if (tighten && lowered && v.U[i - 1] > up + Significance(up))
-      changed += Tighten(mcp, group, b.upperRow[i - 1], i, v.L[i - 1], up);
     if (point) {
       if (lo >= v.L[i - 1] + SKEW_TOL) changed += Tighten(mcp, group, b.lowerRow[i - 1], i, lo, v.U[i - 1]);
       if (up <= v.U[i - 1] - SKEW_TOL) changed += Tighten(mcp, group, b.upperRow[i - 1], i, v.L[i - 1], up);
@@ -396,7 +389,9 @@ int Recursive_Check(MCP *mcp, int group, int *fixed, int *changes, int *improved
       up = r.upper[i - 1];
       *improved += 1;
     }
-    if (lo > up + SKEW_TOL || lo >= v.inf || up <= -v.inf) {
+    if (lo >= v.inf || up <= -v.inf) continue;  // no finite range: declined
+    if (lo > up + SKEW_TOL) {
+      if (Skew_Tolerated(lo - up)) continue;  // left to the solver
       Output_Printf(OUTPUT_LOG,
                     "Recursive (%d): infeasible: original %5.4e %5.4e recursive implied: %5.4e %5.4e\n", i,
                     v.L[i - 1], v.U[i - 1], lo, up);
@@ -565,11 +560,10 @@ int FreeColumns(MCP *mcp, int group, int rowClass, bool recursive, int *freed, i
 }
 
 // Repetitions of the implied loop in a row whose only effect was tighter
-// bounds (presolve_tighten).  Bounds that imply each other through a chain
-// of rows tighten geometrically and never stop; each step above the
-// tolerance would repeat the loop, and the last steps leave ranges that
-// differ from their limits by about the tolerance, which the row tests then
-// read as infeasible.  The loop stops after this many such repetitions.
+// bounds (made explicit before a reduction that then changed nothing).
+// Bounds that imply each other through a chain of rows could tighten
+// geometrically and never stop; the loop stops after this many such
+// repetitions.
 const int kTighteningRepeats = 20;
 
 // The implied loop of one class: bounds, fixings, row cases and freed
@@ -578,6 +572,7 @@ int ImpliedLoop(MCP *mcp, int group, int rowClass, int counts[5]) {
   const SkewActivity act = ActivityOverBounds();
   int tighteningOnly = 0;
   for (;;) {
+    Presolve_CheckLimits();
     Implied_Bounds(mcp, rowClass, mcp->L, mcp->U, act, FirstLevel());
     int fixed, changes1, improved;
     int code = Implied_Check(mcp, group, &fixed, &changes1, &improved);

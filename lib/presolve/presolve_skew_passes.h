@@ -16,8 +16,11 @@
 #include "core/mcp.h"
 #include "presolve/presolve_view.h"
 
-/* Absolute tolerance of every skew test. */
-#define SKEW_TOL 1e-10
+/* The tolerance policy of the skew tests (see presolve_tolerance.h): a test
+   that fails by excess beyond SKEW_TOL makes the problem infeasible only
+   when excess is beyond the feasibility tolerance; a smaller failure
+   declines the reduction and leaves the row to the solver. */
+inline bool Skew_Tolerated(double excess) { return !(excess > Presolve_FeasibilityTolerance()); }
 
 /* The presolve arrays with the value of `infinity` and the skew flags. */
 struct SkewView : PresolveView {

@@ -21,14 +21,18 @@ int ZeroConstraint(MCP *mcp, int group, int i, int *reduced) {
   SkewView v = Skew_View(mcp);
   const double f = v.F[i - 1];
   double value;
+  // A constant within PRESOLVE_SIGN_TOLERANCE of 0 has no clear sign.
+  if (fabs(f) > SKEW_TOL && fabs(f) <= PRESOLVE_SIGN_TOLERANCE) return kContinue;
   if (f > SKEW_TOL) {
     if (v.LowerInfinite(i)) {
+      if (Skew_Tolerated(f)) return kContinue;  // left to the solver
       Output_Printf(OUTPUT_LOG, "Zero: infeasible.\n");
       return kInfeasible;
     }
     value = v.L[i - 1];
   } else if (f < -SKEW_TOL) {
     if (v.UpperInfinite(i)) {
+      if (Skew_Tolerated(-f)) return kContinue;
       Output_Printf(OUTPUT_LOG, "Zero: infeasible.\n");
       return kInfeasible;
     }
@@ -61,11 +65,14 @@ int SingletonEquality(MCP *mcp, int group, int i, int *reduced, int *changed) {
   Entry e;
   if (!FirstEntry(mcp, i, &e)) return kContinue;
   SkewView v = Skew_View(mcp);
-  const double root = v.X[e.j - 1] - v.F[i - 1] / e.a;
+  double root = v.X[e.j - 1] - v.F[i - 1] / e.a;
   if (e.l - SKEW_TOL > root || root > e.u + SKEW_TOL) {
+    if (Skew_Tolerated(fmax(e.l - root, root - e.u))) return kContinue;
     Output_Printf(OUTPUT_LOG, "Equality: infeasible %20.19e %20.19e %20.19e\n", e.l, root, e.u);
     return kInfeasible;
   }
+  // A root within the tolerance beyond a bound is the bound.
+  root = fmin(fmax(root, e.l), e.u);
   *reduced = 1;
   *changed = 1;
   Presolve_FixVariableRow(mcp, group, i, UNDO_RESOLVE_ROW, i, 0.0);
@@ -86,17 +93,19 @@ int SingletonInequality(MCP *mcp, int group, int i, int *reduced, int *changed) 
   if ((e.a > 0 && hasLower) || (e.a < 0 && !hasLower)) {
     // The row asks for x_j >= root.
     if (root > upper + SKEW_TOL) {
+      if (Skew_Tolerated(root - upper)) return kContinue;
       Output_Printf(OUTPUT_LOG, "Inequality: infeasible %5.4e %5.4e %5.4e\n", e.l, root, e.u);
       return kInfeasible;
     }
-    if (root > lower + SKEW_TOL) lower = root;
+    if (root > lower + SKEW_TOL) lower = fmin(root, upper);
   } else {
     // x_j <= root.
     if (root < lower - SKEW_TOL) {
+      if (Skew_Tolerated(lower - root)) return kContinue;
       Output_Printf(OUTPUT_LOG, "Inequality: infeasible %5.4e %5.4e %5.4e\n", e.l, root, e.u);
       return kInfeasible;
     }
-    if (root < upper - SKEW_TOL) upper = root;
+    if (root < upper - SKEW_TOL) upper = fmax(root, lower);
   }
   *reduced = 1;
   *changed = 1;
@@ -171,6 +180,7 @@ int DoubletonEquality(MCP *mcp, int group, int i, int *reduced, int *changed, co
   ImpliedBounds(v, i, s, k, &lo, &hi);
   const double lower = fmax(k.l, lo), upper = fmin(k.u, hi);
   if (upper + SKEW_TOL <= lower) {
+    if (Skew_Tolerated(lower - upper)) return kContinue;
     Output_Printf(OUTPUT_LOG, "Two equality: infeasible %5.4e\n", lower - upper);
     return kInfeasible;
   }
@@ -200,6 +210,7 @@ int DoubletonInequality(MCP *mcp, int group, int i, int *reduced, int *changed, 
   double lower, upper;
   if (s.l - SKEW_TOL <= lo) {
     if (s.u + SKEW_TOL < lo) {
+      if (Skew_Tolerated(lo - s.u)) return kContinue;
       Output_Printf(OUTPUT_LOG, "Two inequality: infeasible %5.4e\n", s.u - lo);
       return kInfeasible;
     }
@@ -207,6 +218,7 @@ int DoubletonInequality(MCP *mcp, int group, int i, int *reduced, int *changed, 
     upper = s.u;
   } else if (s.u + SKEW_TOL >= hi) {
     if (s.l - SKEW_TOL > hi) {
+      if (Skew_Tolerated(s.l - hi)) return kContinue;
       Output_Printf(OUTPUT_LOG, "Two equality: infeasible %5.4e\n", hi - s.l);
       return kInfeasible;
     }
@@ -272,6 +284,7 @@ int DoubletonActivity(MCP *mcp, int group, int i, int *reduced, const Entry &e1,
   const double rhs = e1.a * v.X[e1.j - 1] + e2.a * v.X[e2.j - 1] - v.F[i - 1];
   if (v.Free(i)) {
     if (rhs - SKEW_TOL > hi || lo > rhs + SKEW_TOL) {
+      if (Skew_Tolerated(fmax(rhs - hi, lo - rhs))) return kContinue;
       ActivityMessage(mcp, "Equality", i, rhs, lo, hi);
       return kInfeasible;
     }
@@ -280,6 +293,7 @@ int DoubletonActivity(MCP *mcp, int group, int i, int *reduced, const Entry &e1,
   } else if (v.LowerInfinite(i)) {
     // The row asks for a1 x1 + a2 x2 <= rhs.
     if (lo > rhs + SKEW_TOL) {
+      if (Skew_Tolerated(lo - rhs)) return kContinue;
       ActivityMessage(mcp, "LE inequality", i, rhs, lo, hi);
       return kInfeasible;
     }
@@ -293,6 +307,7 @@ int DoubletonActivity(MCP *mcp, int group, int i, int *reduced, const Entry &e1,
   } else if (v.UpperInfinite(i)) {
     // >= rhs.
     if (hi < rhs - SKEW_TOL) {
+      if (Skew_Tolerated(rhs - hi)) return kContinue;
       ActivityMessage(mcp, "GE inequality", i, rhs, lo, hi);
       return kInfeasible;
     }

@@ -264,7 +264,7 @@ extern "C" int SolveTwo(double m11, double m12, double q1, double m21, double m2
         *nsol_eq = SOLVE_TWO_EQ_POINT;
       }
     } else if (!z11 || !z21) {
-      if (PRESOLVE_NE(m21 * q1 - m11 * q2, 0.0, jt)) {
+      if (PRESOLVE_NE(m21 * q1 - m11 * q2, 0.0, zt)) {
         // The rows contradict each other.
       } else if ((!z11 && z12) || (!z21 && z22)) {
         // A row in X alone fixes X.

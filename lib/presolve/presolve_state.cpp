@@ -151,15 +151,29 @@ extern "C" void Presolve_ChangeBounds(MCP *mcp, int group, int row, int type, in
                                       double lower, double upper) {
   const double inf = Presolve_Infinity();
   const double zerotol = Presolve_ZeroTolerance();
-  if (lower >= inf || upper <= -inf ||
-      (lower > -inf && upper < inf && lower - upper > zerotol) || lower != lower ||
-      upper != upper) {
+  // The callers test for an empty range first, with at most SKEW_TOL; a
+  // crossing wider than that, or a bound at the wrong infinity, is an
+  // internal failure.
+  if (lower >= inf || upper <= -inf || lower != lower || upper != upper ||
+      (lower > -inf && upper < inf && lower - upper > SKEW_TOL))
     Error("Bound incorrect: %d: %d %5.4e %5.4e\n", row, c, lower, upper);
-  }
   double *L = DenseVector_Array(mcp->L);
   double *U = DenseVector_Array(mcp->U);
   const double l = L[c - 1];
   const double u = U[c - 1];
+  // A fixing (bounds that meet within zerotol, or cross within the callers'
+  // tolerance) fixes the variable at the end that is a current bound, else
+  // at the midpoint, kept within the current bounds: it really leaves the
+  // problem, and a record that changes nothing is never pushed.
+  if (lower > -inf && upper < inf && (lower > upper || PRESOLVE_EQ(lower, upper, zerotol))) {
+    double value = lower > upper ? (upper == u ? u : (lower == l ? l : (lower + upper) / 2))
+                                 : (lower + upper) / 2;
+    if (value < l) value = l;
+    if (value > u) value = u;
+    FixVariable(mcp, group, row, type, c, value, 1);
+    IDenseVector_SetValue(Workspace_GetIntVector(PRESOLVE_SLOT_CHECK), c, 0);
+    return;
+  }
   if (type == UNDO_BOUNDS && PRESOLVE_EQ(lower, l, zerotol) && PRESOLVE_EQ(upper, u, zerotol))
     return;
   if (PRESOLVE_EQ(lower, l, zerotol)) lower = l;

@@ -73,11 +73,14 @@ void Presolve_FixVariableRow(MCP *mcp, int group, int row, int type, int c, doub
 void Presolve_FixVariableCol(MCP *mcp, int group, int row, int type, int c, double value);
 
 /* Changes the bounds of variable c to [lower, upper], pushing the old bounds
-   under (row, group, type) and moving X_c (and F) into them; new bounds
+   under (row, group, type) and moving X_c (and F) into them.  New bounds
    within `zerotol` of each other fix the variable at their midpoint (row
-   variant) and clear check[c].  With type 1 bounds within `zerotol` of the
-   current ones change nothing.  Bounds that cross or are infinite on the
-   wrong side are an internal failure ("Bound incorrect"); the process ends. */
+   variant), and bounds that cross by at most SKEW_TOL fix it at the end that
+   is a current bound (else the midpoint); the value is kept within the
+   current bounds and check[c] is cleared.  With type 1 bounds within
+   `zerotol` of the current ones change nothing.  Bounds that cross by more
+   than SKEW_TOL or are infinite on the wrong side are an internal failure
+   ("Bound incorrect"); the process ends. */
 void Presolve_ChangeBounds(MCP *mcp, int group, int row, int type, int c, double lower,
                            double upper);
 
@@ -102,6 +105,12 @@ int Presolve_RowEntries(MCP *mcp, int i, double *a1, int *c1, double *l1, double
    entry's row and that variable's bounds. */
 int Presolve_ColEntries(MCP *mcp, int c, double *a1, int *r1, double *l1, double *u1,
                         double *a2, int *r2, double *l2, double *u2);
+
+/* The check of the presolve's rounds and loops: an interrupt (Interrupt_Check)
+   or the general option `time_limit` passed since the presolve began ends
+   the presolve by a jump back into MCP_Presolve, which then returns 6 or 5.
+   Outside a presolve only the interrupt check is made. */
+void Presolve_CheckLimits(void);
 
 /* Evaluates F of the full problem at X into the evaluation record after a
    round changed the problem.  Returns 13, or 8 after printing "Function

@@ -1,6 +1,9 @@
 // Three-row equation blocks: one or two free variables whose rows hold as
-#include <initializer_list>
 // equations.
+#include <math.h>
+
+#include <initializer_list>
+
 #include "core/mcp.h"
 #include "presolve/presolve_blocks.h"
 #include "presolve/presolve_row_utils.h"
@@ -48,7 +51,11 @@ struct Three {
     const int var = b.v[member];
     return BoundVariables(mcp, level, var, var, lower, upper, name, wbd, 0);
   }
-  int Infeasible(const char *label) const { return ReportRows(mcp, b.v, 3, label, "Infeasible"); }
+  // The block fails by violation (see Presolve_Infeasible): 9 after a
+  // report, or 13 when the solve would tolerate it.
+  int Infeasible(const char *label, double violation) const {
+    return Presolve_Infeasible(mcp, b.v, 3, label, "Infeasible", violation);
+  }
   void Names(char names[3][NAME_LENGTH]) const {
     for (int i = 0; i < 3; i++) MCP_GetOriginalConstraintName(mcp, b.v[i], names[i], NAME_LENGTH);
   }
@@ -86,7 +93,11 @@ extern "C" int ThrRowEqn(MCP *mcp, int level, int *thr, int *wbd, const Presolve
   const int nxl = sets.nxl, nxu = sets.nxu, nyl = sets.nyl, nyu = sets.nyu, neq = sets.neq;
   const double *xl = sets.xl, *xu = sets.xu, *yl = sets.yl, *yu = sets.yu;
   const double *xs = sets.xs, *ys = sets.ys;
-  if (nxl == 0 && nxu == 0 && nyl == 0 && nyu == 0 && neq == 0) return t.Infeasible("ThrRowEqn");
+  if (nxl == 0 && nxu == 0 && nyl == 0 && nyu == 0 && neq == 0)
+    return t.Infeasible("ThrRowEqn", Presolve_TwoSetsEmptyWithin(M[0][0], M[0][1], a[0], M[1][0],
+                                                                 M[1][1], a[1], l1, u1, l2, u2)
+                                         ? HUGE_VAL
+                                         : 0.0);
   if (t.inside[0] && t.inside[1] && t.inside[2]) {
     double X, Y;
     Presolve_ChooseTwo(&sets, &X, &Y);
@@ -212,17 +223,19 @@ extern "C" int ThrRowEqnZer(MCP *mcp, int level, int *thr, int *wbd, const Preso
     if (!Presolve_IsFinite(X)) return TERMINATION_CONTINUE;
     if (Presolve_GreaterBeyond(l1, X, zt) || Presolve_GreaterBeyond(X, u1, zt) ||
         (second && Nz(b.M[2][0]) && PRESOLVE_NE(b.M[2][0] * X + b.a[2], 0.0, zt)))
-      return t.Infeasible("ThrRowEqnZer");
+      return t.Infeasible("ThrRowEqnZer",
+                          fmax(fmax(l1 - X, X - u1),
+                               second && Nz(b.M[2][0]) ? fabs(b.M[2][0] * X + b.a[2]) : 0.0));
     if (!(t.inside[1] && t.inside[2])) return TERMINATION_CONTINUE;
   } else {
     if (PRESOLVE_NE(b.a[1], 0.0, zt) || PRESOLVE_NE(b.a[2], 0.0, zt))
-      return t.Infeasible("ThrRowEqnZer");
+      return t.Infeasible("ThrRowEqnZer", fmax(fabs(b.a[1]), fabs(b.a[2])));
     if (!Nz(b.M[0][1]) && !Nz(b.M[0][2])) {
       int n;
       double s[3];
-      if (SolveOne(b.M[0][0], b.a[0], l1, u1, &n, s) != PRESOLVE_SOLVED)
+      if (Presolve_SolveOneClear(b.M[0][0], b.a[0], l1, u1, &n, s) != PRESOLVE_SOLVED)
         return TERMINATION_CONTINUE;
-      if (n == 0) return t.Infeasible("ThrRowEqnZer");
+      if (n == 0) return t.Infeasible("ThrRowEqnZer", Presolve_Shortfall(b.M[0][0], b.a[0], l1, u1));
       if (!(t.inside[0] && t.inside[1] && t.inside[2])) return TERMINATION_CONTINUE;
       X = n == -1 ? Presolve_Project(t.kept[0], s[0], s[1])
                   : Presolve_NearestSolution(s, n, t.kept[0]);
@@ -256,8 +269,8 @@ extern "C" int ThrRowEqnTwo(MCP *mcp, int level, int *thr, int *wbd, const Preso
   }
   int n;
   double s[3];
-  if (SolveOne(m, c, b.l[0], b.u[0], &n, s) != PRESOLVE_SOLVED) return TERMINATION_CONTINUE;
-  if (n == 0) return t.Infeasible("ThrRowEqnTwo");
+  if (Presolve_SolveOneClear(m, c, b.l[0], b.u[0], &n, s) != PRESOLVE_SOLVED) return TERMINATION_CONTINUE;
+  if (n == 0) return t.Infeasible("ThrRowEqnTwo", Presolve_Shortfall(m, c, b.l[0], b.u[0]));
   double X;
   const char *name;
   if (n == 1) {

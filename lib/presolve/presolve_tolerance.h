@@ -25,6 +25,58 @@ static inline double Presolve_ZeroTolerance(void) {
   return PresolveOptions[OPT_PRESOLVE_ZERO_TOLERANCE].doubleValue;
 }
 
+/* Absolute tolerance of every test of the skew round: the widest accepting
+   tolerance of the presolve. */
+#define SKEW_TOL 1e-10
+
+/* The violation of a bound or a row that the solve itself tolerates (the
+   general option `convergence_tolerance`).  The tolerance policy of every
+   reduction: a value within its own accepting tolerance (`zerotol` in the
+   row and column rounds, SKEW_TOL in the skew round) beyond a bound is
+   snapped onto the bound; one further beyond but within this tolerance
+   declines the reduction (the row or column is left to the solver); only
+   a violation beyond it makes the problem infeasible (code 9). */
+static inline double Presolve_FeasibilityTolerance(void) {
+  return GeneralOptions[OPT_CONVERGENCE_TOLERANCE].doubleValue;
+}
+
+/* Values this near 0 have no sign the presolve decides on: model data are
+   rarely exact beyond it, so a constant row or an activity bound within it
+   of 0 (and beyond `zerotol`) may be 0 in the model; a reduction that would
+   rest on its sign is declined. */
+#define PRESOLVE_SIGN_TOLERANCE 1e-9
+
+/* v is beyond `zerotol` from 0 but within PRESOLVE_SIGN_TOLERANCE. */
+static inline int Presolve_SignUnclear(double v) {
+  const double zerotol = PresolveOptions[OPT_PRESOLVE_ZERO_TOLERANCE].doubleValue;
+  return fabs(v) > zerotol && fabs(v) <= PRESOLVE_SIGN_TOLERANCE;
+}
+
+/* Verdicts of the tolerance policy above. */
+enum { PRESOLVE_ACCEPT = 0, PRESOLVE_DECLINE = 1, PRESOLVE_REJECT = 2 };
+
+/* The verdict on a violation of size excess (<= 0: none) under the
+   accepting tolerance accept. */
+static inline int Presolve_Verdict(double excess, double accept) {
+  if (!(excess > accept)) return PRESOLVE_ACCEPT;
+  return excess > Presolve_FeasibilityTolerance() ? PRESOLVE_REJECT : PRESOLVE_DECLINE;
+}
+
+/* Sets `zerotol` to at least the feasibility tolerance and returns the value
+   it had, for a pure computation (a block solve) that asks whether a set
+   found empty has solutions within what the solve tolerates, or that works
+   on values only as exact as a solution (the postsolve).  The caller puts
+   the value back with Presolve_SetZeroTolerance. */
+static inline double Presolve_LoosenZeroTolerance(void) {
+  const double old = PresolveOptions[OPT_PRESOLVE_ZERO_TOLERANCE].doubleValue;
+  const double loose = Presolve_FeasibilityTolerance();
+  if (loose > old) PresolveOptions[OPT_PRESOLVE_ZERO_TOLERANCE].doubleValue = loose;
+  return old;
+}
+static inline void Presolve_SetZeroTolerance(double value) {
+  PresolveOptions[OPT_PRESOLVE_ZERO_TOLERANCE].doubleValue = value;
+}
+
 /* The value of `output_presolve_level`. */
 static inline int Presolve_OutputLevel(void) {
   return PresolveOptions[OPT_OUTPUT_PRESOLVE_LEVEL].intValue;

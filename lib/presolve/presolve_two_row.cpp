@@ -1,4 +1,6 @@
 // Two-row blocks.
+#include <math.h>
+
 #include "core/mcp.h"
 #include "presolve/presolve_blocks.h"
 #include "presolve/presolve_row_utils.h"
@@ -51,8 +53,12 @@ extern "C" int TwoRow(MCP *mcp, int level, int *count, int *wbd, int v, double l
                             view.kept[w - 1], &b) != PRESOLVE_SOLVED)
     return TERMINATION_CONTINUE;  // declined: a solution at an infinite value
   const int rows[2] = {v, w};
-  if (b.nxl == 0 && b.nxu == 0 && b.nyl == 0 && b.nyu == 0 && b.neq == 0)
-    return ReportRows(mcp, rows, 2, "TwoRow", "Infeasible");
+  if (b.nxl == 0 && b.nxu == 0 && b.nyl == 0 && b.nyu == 0 && b.neq == 0) {
+    // No solution within zerotol: infeasible only when there is none within
+    // what the solve tolerates either; else the block is left to the solver.
+    const bool none = Presolve_TwoSetsEmptyWithin(M11, M12, a1, M21, M22, a2, lx, ux, ly, uy);
+    return Presolve_Infeasible(mcp, rows, 2, "TwoRow", "Infeasible", none ? HUGE_VAL : 0.0);
+  }
 
   const int colX = view.colCount[v - 1], colY = view.colCount[w - 1];
   const int inX = Nz(M11) + Nz(M21), inY = Nz(M12) + Nz(M22);
@@ -135,8 +141,21 @@ extern "C" int Presolve_SolveTwoSets(double M11, double M12, double a1, double M
   s->uy = uy;
   s->keptX = keptX;
   s->keptY = keptY;
-  return SolveTwo(M11, M12, a1, M21, M22, a2, lx, ux, ly, uy, &s->nxl, s->xl, &s->nxu, s->xu,
-                  &s->nyl, s->yl, &s->nyu, s->yu, &s->neq, s->xs, s->ys, s->coeff);
+  const int solved = SolveTwo(M11, M12, a1, M21, M22, a2, lx, ux, ly, uy, &s->nxl, s->xl, &s->nxu,
+                              s->xu, &s->nyl, s->yl, &s->nyu, s->yu, &s->neq, s->xs, s->ys, s->coeff);
+  const double zerotol = Presolve_ZeroTolerance();
+  if (solved != PRESOLVE_SOLVED || zerotol >= PRESOLVE_SIGN_TOLERANCE) return solved;
+  // The same block with zerotol at the sign tolerance: sets that change
+  // there rest on a sign the data do not decide.
+  TwoSolutions wide;
+  Presolve_SetZeroTolerance(PRESOLVE_SIGN_TOLERANCE);
+  const int again = SolveTwo(M11, M12, a1, M21, M22, a2, lx, ux, ly, uy, &wide.nxl, wide.xl, &wide.nxu,
+                             wide.xu, &wide.nyl, wide.yl, &wide.nyu, wide.yu, &wide.neq, wide.xs,
+                             wide.ys, wide.coeff);
+  Presolve_SetZeroTolerance(zerotol);
+  const bool same = again == PRESOLVE_SOLVED && wide.nxl == s->nxl && wide.nxu == s->nxu &&
+                    wide.nyl == s->nyl && wide.nyu == s->nyu && wide.neq == s->neq;
+  return same ? PRESOLVE_SOLVED : PRESOLVE_NOT_FINITE;
 }
 
 extern "C" void Presolve_ChooseTwo(const TwoSolutions *s, double *X, double *Y) {

@@ -425,3 +425,31 @@ TEST_F(PresolveTest, SkewSymmetryReportPrintsAndChangesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Rounds that do not settle by themselves: they report a change on every
+// call, as a reduction that changes nothing but counts as progress would.
+// They give up after many calls, so that a presolve that misses the time
+// limit fails the test instead of hanging it.
+long endlessCalls = 0;
+int EndlessRound(MCP *, int *, int *changed) {
+  *changed = ++endlessCalls < 20000000 ? 1 : 0;
+  return TERMINATION_CONTINUE;
+}
+
+TEST_F(PresolveTest, TimeLimitEndsRoundsThatNeverSettle) {
+  static const PresolveRounds endless = {nullptr, EndlessRound, EndlessRound};
+  endlessCalls = 0;
+  Presolve_SetRounds(&endless);
+  GeneralOptions[OPT_TIME_LIMIT].doubleValue = 0.05;
+  LcpFixture fx(FourVariables());
+  MCP *mcp = fx.Create();
+  tolmir_test::CaptureOutput out;
+  EXPECT_EQ(MCP_Presolve(mcp), TERMINATION_TIME_LIMIT);
+  EXPECT_EQ(fx.presolveStartCalls, 1);
+  EXPECT_EQ(fx.presolveEndCalls, 1);
+  EXPECT_EQ(mcp->n, 0);
+}
+
+}  // namespace

@@ -318,7 +318,8 @@ TEST_F(DuplicateRowTest, EqualRowsWithAFreePartner) {
 
 TEST_F(DuplicateRowTest, ShiftedRowOfAFreeVariable) {
   // F_2 = F_1 + 1 with x1 free: F_1 = 0, so F_2 = 1 > 0 puts x2 at its lower
-  // bound; without a lower bound the problem has no solution.
+  // bound; without a lower bound the problem has no solution, and the fixing
+  // at the infinite bound is declined (the solver meets the row).
   for (double l2 : {-1.0, -kInf}) {
     SCOPED_TRACE(l2);
     BoxLcp p = ParallelPair(-kInf, kInf, l2, 4, 1, 1, false, {2, 1});
@@ -333,10 +334,11 @@ TEST_F(DuplicateRowTest, ShiftedRowOfAFreeVariable) {
       ASSERT_TRUE(trip.oracleFound);
       EXPECT_LE(trip.Residual(), 1e-8) << trip.log;
     } else {
-      EXPECT_EQ(trip.code, TERMINATION_INFEASIBLE);
-      EXPECT_NE(trip.log.find("DuplicateRow Lower Infinite Value\n     f[    2]\n"),
+      EXPECT_EQ(trip.code, TERMINATION_CONTINUE) << trip.log;
+      EXPECT_NE(trip.log.find("DuplicateRow Lower Infinite Value: declined (f[    2])\n"),
                 std::string::npos)
           << trip.log;
+      EXPECT_EQ(trip.log.find("Fixes Variables\n     x[    2]"), std::string::npos) << trip.log;
     }
   }
 }

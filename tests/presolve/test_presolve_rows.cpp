@@ -65,12 +65,16 @@ TEST_F(RowRoundTest, ForcingRowPutsItsVariableAtTheLowerBound) {
   EXPECT_EQ(trip.x[2], 0.0);
 }
 
-TEST_F(RowRoundTest, ForcingRowWithoutFiniteBoundIsInfeasible) {
+TEST_F(RowRoundTest, ForcingRowWithoutFiniteBoundIsDeclined) {
+  // The row would fix x3 at its infinite lower bound: the reduction is
+  // declined and the row left to the solver.
   RoundTrip trip(ForcedLower(-kInf));
   trip.Run();
-  EXPECT_EQ(trip.code, TERMINATION_INFEASIBLE);
-  EXPECT_NE(trip.log.find("Force Row Lower Infinite Value\n     f[    3]\n"), std::string::npos)
+  EXPECT_EQ(trip.code, TERMINATION_CONTINUE) << trip.log;
+  EXPECT_NE(trip.log.find("Force Row Lower Infinite Value: declined (f[    3])\n"), std::string::npos)
       << trip.log;
+  EXPECT_EQ(trip.log.find("Force Row Lower Fixes Variables"), std::string::npos) << trip.log;
+  EXPECT_EQ(trip.workingN, 8);
 }
 
 TEST_F(RowRoundTest, MonotoneRowWithMinimumZero) {

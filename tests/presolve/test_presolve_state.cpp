@@ -140,6 +140,33 @@ TEST_F(StateTest, BadBoundChangeEndsTheProcess) {
       ::testing::ExitedWithCode(255), "Bound incorrect");
 }
 
+TEST_F(StateTest, BoundsCrossingWithinTheSkewToleranceFixAtTheCurrentBound) {
+  // [0, 1] asked to [1 + 5e-11, 1]: fixed at 1, the end that is a bound.
+  Prepare(BoxLcp(2, {1, 0, 0, 1}, {0, 0}, {0, 0}, {1, 1}));
+  Presolve_ChangeBounds(mcp_, 1, 2, UNDO_BOUNDS, 1, 1 + 5e-11, 1);
+  EXPECT_EQ(DenseVector_Value(mcp_->L, 1), 1.0);
+  EXPECT_EQ(DenseVector_Value(mcp_->U, 1), 1.0);
+  // [0, 1] asked to [0, -1.2e-11]: fixed at 0.
+  Presolve_ChangeBounds(mcp_, 1, 2, UNDO_BOUNDS, 2, 0, -1.2e-11);
+  EXPECT_EQ(DenseVector_Value(mcp_->L, 2), 0.0);
+  EXPECT_EQ(DenseVector_Value(mcp_->U, 2), 0.0);
+  EXPECT_EQ(IDenseVector_Value(Workspace_GetIntVector(PRESOLVE_SLOT_CHECK), 2), 0);
+}
+
+TEST_F(StateTest, FixingARangeNarrowerThanTwiceZerotolChangesTheBounds) {
+  // [1, 1 + 1.5e-12] asked to its midpoint: the variable is fixed, not left
+  // with a record that changes nothing.
+  const double m = 1 + 0.75e-12;
+  for (int type : {UNDO_BOUNDS, UNDO_RESOLVE_ROW}) {
+    SCOPED_TRACE(type);
+    Prepare(BoxLcp(2, {1, 0, 0, 1}, {0, 0}, {1, 0}, {1 + 1.5e-12, 1}));
+    const int before = mcp_->stack->total;
+    Presolve_ChangeBounds(mcp_, 1, 2, type, 1, m, m);
+    EXPECT_EQ(DenseVector_Value(mcp_->L, 1), DenseVector_Value(mcp_->U, 1));
+    EXPECT_EQ(mcp_->stack->total, before + 1);
+  }
+}
+
 TEST_F(StateTest, RowActivityAndFirstEntries) {
   // Row 1: 2 x1 - x2 + 3 x3, x1 unbounded below, x2 in [0, 1], x3 in [1, 2].
   BoxLcp p(3, {2, -1, 3, 0, 1, 0, 0, 0, 1}, {1, 0, 0}, {-INF, 0, 1}, {4, 1, 2});
