@@ -60,6 +60,17 @@ typedef struct LUSOL_Method {
   int growthScan;   /* nonzero: the growth check scans U after every update
                        instead of scanning only when uBound passes the limit
                        (the same decisions; kept as the reference)           */
+  double grownLtol1; /* multiplier bound a factorization had to tighten to
+                        (0: none), where the next factorizations start     */
+  double grownLtol2; /* multiplier bound of the updates after one of them
+                        failed the growth check (0: none)                   */
+                     /* both are kept by the refactorizations of replace and
+                        cleared by the factor slot, which starts from a
+                        basis of the caller's                               */
+  int forgetGrowth; /* nonzero: grownLtol2 is never set (each refactorization
+                       after a failed check goes back to the option's bound,
+                       as before the bound was kept; the reference of tests
+                       and benchmarks)                                      */
 } LUSOL_Method;
 
 /* The kernel signature of lu1fac (the argument list is an external contract:
@@ -109,7 +120,8 @@ void *LUSOL_Create(int m, int n, int nnz);
 void LUSOL_Destroy(void *object);
 /* Grows capacities (contents lost) and factor storage; never shrinks. */
 void LUSOL_Size(void *object, int m, int n, int nnz);
-/* 0 factored, 3 singular. */
+/* 0 factored, 3 singular.  Clears the bound kept after a failed growth
+   check: the updates of the new basis start from the option's bound. */
 int LUSOL_Factor(void *object, SparseMatrix *J, IDenseVector *basis);
 /* After Solve with the entering column: 2 updated, 1 refactored, 3 singular.
    A position above n is an Error; a position below 1 always refactors. */

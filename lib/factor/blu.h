@@ -58,6 +58,10 @@ typedef struct BLU {
   BLU_Added *added;  /* [maxK] the added columns, by Schur index */
   int *baseCols;     /* [maxM] column of J (0-based) at each position of B0 */
   int *curCols;      /* [maxM] column of J (0-based) at each position now */
+  int *movedList;    /* [maxM] the positions (0-based) whose column now
+                        differs from B0's there, `moved` of them */
+  int *movedIndex;   /* [maxM] each position's index in movedList, or -1 */
+  int moved;
   int *denseOffset, *denseOwner;                /* [maxK] per dense slot */
   int *sparseOffset, *sparseOwner, *sparseCount; /* [maxK] per sparse slot */
   double threshold;  /* factorization_blu_nthreshold */
@@ -90,7 +94,9 @@ void BLU_SizeColumns(BLU *blu, int columns);
 
 /* x[0 .. m-1] = B^-1 rhs, given y0 = B0^-1 rhs; also leaves in zcol the
    entries of y0 at the replaced positions, which the next BLU_Replace uses.
-   Returns 0. */
+   x must not overlap y0.  The work is one pass over the m values, the
+   stored columns' entries and the positions whose column moved, so that a
+   solve costs little more than the solve with B0.  Returns 0. */
 int BLU_Solve(BLU *blu, double *x);
 
 /* Column `column` of J (1-based) enters at basis position `position`
