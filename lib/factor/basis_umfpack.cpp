@@ -371,7 +371,11 @@ int Refactor(UMFPACK_Method *obj, SparseMatrix *J, IDenseVector *basis) {
     threads = BlasThreads_Single(obj->library.handle);
     status = Procedure<UMFPACK_NumericType>(UMFPACK_NumericProcedure)(
         obj->Ap, obj->Ai, obj->Ax, obj->Symbolic, &obj->Numeric, obj->Control, obj->Info);
-    if (status == 0) obj->lastResidual = CheckResidual(obj);
+    if (status == 0) {
+      // The entries of L and U (UMFPACK counts the diagonal in both).
+      obj->factorEntries = obj->Info[UMFPACK_METHOD_INFO_LNZ] + obj->Info[UMFPACK_METHOD_INFO_UNZ];
+      obj->lastResidual = CheckResidual(obj);
+    }
     BlasThreads_Restore(threads);
     if (status != 0) return 3;
     if (!(obj->lastResidual > UMFPACK_FACTOR_RESIDUAL_LIMIT)) break;
@@ -387,6 +391,9 @@ int Refactor(UMFPACK_Method *obj, SparseMatrix *J, IDenseVector *basis) {
   }
   BLU_Reset(&obj->blu, cols, n);
   BLU_SizeColumns(&obj->blu, columns);
+  // The updates may store about as many entries as the factors hold (and
+  // always a few thousand, which cost less than the fixed costs of a call).
+  obj->blu.entryLimit = fmax(obj->factorEntries, UMFPACK_METHOD_MIN_ENTRY_LIMIT);
   return 0;
 }
 

@@ -402,6 +402,14 @@ void BLU_CreateForBasis(BLU *blu, int m) {
 
 int BLU_TryReplace(BLU *blu, SparseMatrix *J, IDenseVector *basis, int position) {
   if (BLU_NumUpdates(blu) >= BLU_MaxUpdates(blu)) return 0;
+  // Stored columns of B0^-1 times the entering columns are dense where B0
+  // couples large regions (grid bases late in a Lemke run): past the size
+  // of B0's factors, every solve's correction costs more than the solve.
+  if (blu->entryLimit > 0.0) {
+    double stored = (double)blu->denseUsed * blu->m;
+    for (int s = 0; s < blu->sparseUsed; ++s) stored += blu->sparseCount[s];
+    if (stored >= blu->entryLimit) return 0;
+  }
   if (position < 1 || position > IDenseVector_GetDimension(basis))
     Error(TOLMIR_INTERNAL_FORMAT, kModule, __LINE__, "Replace", "position outside the basis");
   BLU_SizeColumns(blu, SparseMatrix_GetCols(J));

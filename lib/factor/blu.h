@@ -68,6 +68,12 @@ typedef struct BLU {
   double tol;        /* factorization_small_tolerance */
   int maxM, m, denseUsed, sparseUsed, denseNext, sparseNext, slotSize, k, maxK;
   int scatterSize;   /* entries of scatter: columns of J it can hold */
+  double entryLimit; /* the stored columns may hold about this many entries
+                        (a dense slot counts m) before the method refactors:
+                        the entries of B0's factors, so that the correction
+                        of a solve costs about as much as the solve with B0;
+                        0: no limit but maxK.  Set by the method after each
+                        factorization. */
 } BLU;
 
 /* Initialises blu (its previous contents are ignored) for bases of up to m
@@ -118,10 +124,11 @@ struct IDenseVector;
 void BLU_CreateForBasis(BLU *blu, int m);
 
 /* The update step of a library-backed method's replace: when the Schur
-   block has room (k < maxK), column basis(position) of J enters at
-   position (1-based; outside 1..size of basis is an Error).  Returns 1 when
-   the block was updated, 0 when the method must refactor instead: the block
-   is full, or the update left a diagonal of U below tol. */
+   block has room (k < maxK and fewer stored entries than entryLimit),
+   column basis(position) of J enters at position (1-based; outside 1..size
+   of basis is an Error).  Returns 1 when the block was updated, 0 when the
+   method must refactor instead: the block is full, or the update left a
+   diagonal of U below tol. */
 int BLU_TryReplace(BLU *blu, struct SparseMatrix *J, struct IDenseVector *basis, int position);
 
 TOLMIR_END_C
