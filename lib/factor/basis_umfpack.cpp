@@ -366,7 +366,7 @@ int Refactor(UMFPACK_Method *obj, SparseMatrix *J, IDenseVector *basis) {
   // grid bases the elements grow along the grid lines until the solves are
   // wrong while UMFPACK reports success.  Factors whose check solve leaves
   // too large a residual are made again with tighter pivot tolerances.
-  for (int attempt = 0;; ++attempt) {
+  for (;;) {
     FreeNumeric(obj);
     threads = BlasThreads_Single(obj->library.handle);
     status = Procedure<UMFPACK_NumericType>(UMFPACK_NumericProcedure)(
