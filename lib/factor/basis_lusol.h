@@ -101,7 +101,9 @@ void LUSOL_Release(LUSOL_Method *lu);
    retried with more storage while it reports lack of storage, and with
    tighter multiplier bounds while U grows too far beyond the basis (the
    updates until the next factorization then use the tightened bound as
-   their own when it is the tighter one; the option values stay).  Returns 0
+   their own when it is the tighter one; the option values stay).  Starts
+   from the bounds kept in grownLtol1 and grownLtol2 where they are tighter
+   than the options' (the caller's factor slot clears them).  Returns 0
    (factored) or 3 (singular, after the singularities message).  Kernel
    failures are Errors. */
 int LUSOL_FactorWith(LUSOL_Method *lu, SparseMatrix *J, IDenseVector *basis,
