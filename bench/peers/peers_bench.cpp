@@ -14,9 +14,14 @@
 // with plot.sh).
 //
 //   peers_bench OUTPUT_DIR [--quick] [--siconos-dir DIR] [--only TEXT]
-//               [--time-cap SECONDS]
+//               [--time-cap SECONDS] [--jobs N] [--variants K] [--tolmir-only]
+//               [--setting "LABEL;OPTION LINE;..."]...
 // --only TEXT runs only the problems whose name contains TEXT; --time-cap
-// sets the seconds one solve may take (default 120).
+// sets the seconds one solve may take (default 120); --variants K runs the
+// parameter variants on the K x K grid instead of the cases (those of the
+// 100 x 100 grid are among the cases); --tolmir-only leaves
+// the peers out, and each --setting replaces the Tolmir rows by a row with
+// those options lines (both for sweeps of settings).
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -65,6 +70,10 @@ const int kDenseLimit = 2500;
 // Seconds one Tolmir or TAO solve may take in the benchmark (Tolmir's
 // time_limit; TAO stops at its next convergence test after it).
 double g_timeCap = 120.0;
+// --tolmir-only: the Tolmir rows only (for sweeps of settings).
+bool g_tolmirOnly = false;
+// --variants K: the cases are the parameter variants on the K x K grid only.
+int g_variantGrid = 0;
 
 double Now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -128,6 +137,19 @@ struct Setting {
 };
 // Every problem: the defaults.
 const Setting kDefaults = {"tolmir", {}};
+// --setting "LABEL;LINE;LINE...": the Tolmir rows of every case are this
+// one setting instead (repeatable; for sweeps of settings).
+std::vector<Setting> g_settings;
+std::vector<std::string> g_settingTexts;  // owns the texts g_settings points to
+
+// The README's settings for large problems: the arc crash with UMFPACK and
+// room for its iterations, and room for Lemke's pivots where the crash
+// leaves it thousands of them (minor_iteration_limit for one Lemke run,
+// cumulative_iteration_limit for all of them).
+const Setting kLargeSettings = {"tolmir, large settings",
+                                {"crash_searchtype arc", "factorization_method umfpack",
+                                 "crash_iteration_limit 500", "minor_iteration_limit 100000",
+                                 "cumulative_iteration_limit 1000000"}};
 // The scalable families besides: the settings for large problems.
 const std::vector<Setting> kLargeProblemSettings = {
     {"tolmir, crash arc", {"crash_searchtype arc"}},
@@ -137,6 +159,7 @@ const std::vector<Setting> kLargeProblemSettings = {
     // the default 50 crash iterations.
     {"tolmir, crash arc, umfpack, crash limit 500",
      {"crash_searchtype arc", "factorization_method umfpack", "crash_iteration_limit 500"}},
+    kLargeSettings,
 };
 
 Row RunTolmir(const Problem &p, const std::string &label,
@@ -424,7 +447,36 @@ Row RunTao(const Problem &p, TaoType type) {
 struct Case {
   Problem problem;
   bool scalable;
+  bool variant = false;  // a parameter variant: the defaults and the README's settings only
 };
+
+// Parameter variants of the linear grid families, from the problem's own M
+// and q: torsion with the twist c (q is proportional to c; the library's
+// problem has c = 5), the obstacle with the force c (the library's has
+// c = 1), and either with F in finite-difference scaling (M and q times
+// 1/(hx hy)).  Same bounds and start; the family is "<family>_variant"
+// (not plotted: one point per n and solver is the base problem's).
+Problem Variant(const Problem &p, const std::string &tag, double qFactor, bool fd) {
+  const int k = static_cast<int>(std::lround(std::sqrt(static_cast<double>(p.n))));
+  const double h2 = 1.0 / ((k + 1.0) * (k + 1.0));
+  CompressedColumns M = p.M;
+  std::vector<double> q = p.q;
+  for (double &v : M.value) v = fd ? v / h2 : v;
+  for (double &v : q) v = (fd ? v / h2 : v) * qFactor;
+  const std::string grid = p.name.substr(p.name.rfind('_'));
+  Problem r = LinearProblem(p.family + "_" + tag + grid, p.family + "_variant", std::move(M),
+                            std::move(q), p.lower, p.upper, p.start);
+  r.scale = p.scale;
+  return r;
+}
+
+std::vector<Problem> Variants(int k) {
+  const Problem torsion = Torsion(k, k), obstacle = Obstacle(k, k);
+  return {Variant(torsion, "c10", 2.0, false),     Variant(torsion, "c20", 4.0, false),
+          Variant(torsion, "fd_c5", 1.0, true),    Variant(torsion, "fd_c10", 2.0, true),
+          Variant(torsion, "fd_c20", 4.0, true),   Variant(obstacle, "f5", 5.0, false),
+          Variant(obstacle, "f20", 20.0, false),   Variant(obstacle, "fd_f1", 1.0, true)};
+}
 
 // The families the benchmark solves at growing sizes.
 bool IsScalableFamily(const std::string &family) {
@@ -434,6 +486,10 @@ bool IsScalableFamily(const std::string &family) {
 
 std::vector<Case> Cases(bool quick, const std::string &siconosDir) {
   std::vector<Case> cases;
+  if (g_variantGrid > 0) {
+    for (Problem &v : Variants(g_variantGrid)) cases.push_back({std::move(v), true, true});
+    return cases;
+  }
   for (const RegistryEntry &e : TestProblems()) {
     Problem p = e.make();
     if (p.scale > 0 && IsScalableFamily(p.family)) {
@@ -449,6 +505,9 @@ std::vector<Case> Cases(bool quick, const std::string &siconosDir) {
     cases.push_back({JournalBearing(k, k), true});
     cases.push_back({NonlinearObstacle(k, k), true});
   }
+  // The variants at n = 10^4 (those of n = 10^5 run on their own: see
+  // --variants).
+  for (Problem &v : Variants(100)) cases.push_back({std::move(v), true, true});
   const std::vector<int> sizes =
       quick ? std::vector<int>{100, 400, 1600} : std::vector<int>{100, 400, 1600, 2500, 10000, 100000};
   for (int n : sizes) cases.push_back({RandomSparseLcp(n, 3, 1000 + n), true});
@@ -528,7 +587,15 @@ std::vector<Row> RunCase(const Case &c) {
   // Default options, but for the benchmark's cap on the seconds of one
   // solve (the default time limit is an hour).
   std::vector<Setting> settings = {kDefaults};
-  if (c.scalable) settings.insert(settings.end(), kLargeProblemSettings.begin(), kLargeProblemSettings.end());
+  if (c.variant) {
+    // At n = 10^5 the large settings only (the defaults end honestly on
+    // the base problems; here they would spend the time cap).
+    if (p.n > 10000) settings.clear();
+    settings.push_back(kLargeSettings);
+  }
+  else if (c.scalable)
+    settings.insert(settings.end(), kLargeProblemSettings.begin(), kLargeProblemSettings.end());
+  if (!g_settings.empty()) settings = g_settings;
   for (const Setting &s : settings) {
     mine.push_back(RunTolmir(p, s.label, [&s](Options *o) {
       Options_SetDouble(o, "time_limit", g_timeCap);
@@ -547,16 +614,18 @@ std::vector<Row> RunCase(const Case &c) {
   }
   // Each peer run is named on stdout, so that a message its BLAS prints
   // there can be told apart from those of the other runs.
-  std::printf("-- %s: siconos lexicolemke\n", p.name.c_str());
-  std::fflush(stdout);
-  mine.push_back(RunSiconosLemke(p));
-  std::printf("-- %s: siconos newton_FB\n", p.name.c_str());
-  std::fflush(stdout);
-  mine.push_back(RunSiconosNewton(p));
-  for (TaoType t : kTaoTypes) {
-    std::printf("-- %s: tao %s\n", p.name.c_str(), t);
+  if (!g_tolmirOnly) {
+    std::printf("-- %s: siconos lexicolemke\n", p.name.c_str());
     std::fflush(stdout);
-    mine.push_back(RunTao(p, t));
+    mine.push_back(RunSiconosLemke(p));
+    std::printf("-- %s: siconos newton_FB\n", p.name.c_str());
+    std::fflush(stdout);
+    mine.push_back(RunSiconosNewton(p));
+    for (TaoType t : kTaoTypes) {
+      std::printf("-- %s: tao %s\n", p.name.c_str(), t);
+      std::fflush(stdout);
+      mine.push_back(RunTao(p, t));
+    }
   }
   for (Row &r : mine) {
     r.problem = p.name;
@@ -700,7 +769,7 @@ int main(int argc, char **argv) {
   if (argc < 2) {
     std::fprintf(stderr,
                  "usage: %s OUTPUT_DIR [--quick] [--siconos-dir DIR] [--only TEXT] [--time-cap SECONDS] "
-                 "[--jobs N]\n",
+                 "[--jobs N] [--variants K] [--tolmir-only] [--setting \"LABEL;LINE;...\"]...\n",
                  argv[0]);
     return 2;
   }
@@ -708,6 +777,7 @@ int main(int argc, char **argv) {
   bool quick = false;
   int jobs = 1, caseIndex = -1;
   std::string siconosDir, only, rowsFile;
+  std::vector<std::string> passOn;  // the options the children get as well
   for (int i = 2; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--quick") quick = true;
@@ -715,9 +785,38 @@ int main(int argc, char **argv) {
     if (a == "--only" && i + 1 < argc) only = argv[++i];
     if (a == "--time-cap" && i + 1 < argc) g_timeCap = std::atof(argv[++i]);
     if (a == "--jobs" && i + 1 < argc) jobs = std::max(1, std::atoi(argv[++i]));
+    if (a == "--variants" && i + 1 < argc) {
+      passOn.push_back(a);
+      passOn.push_back(argv[++i]);
+      g_variantGrid = std::atoi(argv[i]);
+    }
+    if (a == "--tolmir-only") {
+      g_tolmirOnly = true;
+      passOn.push_back(a);
+    }
+    if (a == "--setting" && i + 1 < argc) {
+      passOn.push_back(a);
+      passOn.push_back(argv[++i]);
+      g_settingTexts.push_back(argv[i]);
+    }
     // The child side: one case, its rows to a file.
     if (a == "--case" && i + 1 < argc) caseIndex = std::atoi(argv[++i]);
     if (a == "--rows" && i + 1 < argc) rowsFile = argv[++i];
+  }
+  // Each --setting text: its label, then the options lines, separated by ';'.
+  static std::vector<std::vector<std::string>> parts;
+  parts.reserve(g_settingTexts.size());
+  for (const std::string &text : g_settingTexts) {
+    parts.emplace_back();
+    std::stringstream ss(text);
+    std::string part;
+    while (std::getline(ss, part, ';')) parts.back().push_back(part);
+  }
+  for (const auto &pieces : parts) {
+    if (pieces.empty()) continue;
+    Setting setting{pieces[0].c_str(), {}};
+    for (size_t t = 1; t < pieces.size(); ++t) setting.lines.push_back(pieces[t].c_str());
+    g_settings.push_back(setting);
   }
   setenv("OMPI_ALLOW_RUN_AS_ROOT", "1", 0);
   setenv("OMPI_ALLOW_RUN_AS_ROOT_CONFIRM", "1", 0);
@@ -744,6 +843,7 @@ int main(int argc, char **argv) {
                    [&cases](int a, int b) { return cases[a].problem.n > cases[b].problem.n; });
   std::vector<std::string> base = {out, "--time-cap", Fixed(g_timeCap, "%.17g")};
   if (quick) base.push_back("--quick");
+  base.insert(base.end(), passOn.begin(), passOn.end());
   if (!siconosDir.empty()) {
     base.push_back("--siconos-dir");
     base.push_back(siconosDir);
@@ -795,7 +895,11 @@ int main(int argc, char **argv) {
      << " s (the benchmark's cap on one solve; code 5 when reached; a TAO solve stops at the same cap with reason "
      << "DIVERGED_USER); on the scalable families also with the settings for "
      << "large problems: \"tolmir, crash arc\" adds crash_searchtype arc, \"tolmir, crash arc, umfpack\" "
-     << "also factorization_method umfpack, \"..., crash limit 500\" also crash_iteration_limit 500. Load average (1, 5, 15 min) at the start " << loadStart
+     << "also factorization_method umfpack, \"..., crash limit 500\" also crash_iteration_limit 500, "
+     << "\"tolmir, large settings\" (the README's) also minor_iteration_limit 100000 and "
+     << "cumulative_iteration_limit 1000000. The parameter variants of torsion (twist c) and the obstacle "
+     << "(force f), fd_ for F in finite-difference scaling (times 1/(hx hy)), have the default and the "
+     << "large-settings rows only (at n = 10^5, run on their own with --variants 316, the latter only). Load average (1, 5, 15 min) at the start " << loadStart
      << ", at the end " << LoadAverage() << ".\n\n";
   md << "| solver | solved or correctly refused | runs |\n| --- | --- | --- |\n";
   for (const auto &s : score) md << "| " << s.first << " | " << s.second.first << " | " << s.second.second << " |\n";
@@ -809,10 +913,14 @@ int main(int argc, char **argv) {
          << " times (target: 100 or more)\n";
     }
   }
-  // Obstacle n = 10^5 and torsion n = 10^4, every Tolmir row against the
-  // fastest TAO solver that solved the problem in this run.
+  // Obstacle n = 10^5 and torsion n = 10^4, every Tolmir row, and every
+  // grid problem (variants included) at n = 10^4 and 10^5 with the README's
+  // settings, against the fastest TAO solver that solved the problem in
+  // this run.
   for (const Row &r : rows) {
-    const bool target = (r.family == "obstacle" && r.n >= 90000) || (r.family == "torsion" && r.n == 10000);
+    const bool grid = r.family != "random_lcp" && IsScalableFamily(r.family.substr(0, r.family.rfind("_variant")));
+    const bool target = (r.family == "obstacle" && r.n >= 90000) || (r.family == "torsion" && r.n == 10000) ||
+                        (grid && r.n >= 10000 && r.solver == kLargeSettings.label);
     if (!target || r.solver.rfind("tolmir", 0) != 0) continue;
     const Row *best = nullptr;
     for (TaoType t : taoTypes) {

@@ -99,8 +99,13 @@ void BLU_LUSOL_Size(void *object, int m, int n, int nnz) {
   LUSOL_Size(&obj->lu, m, n, nnz);
 }
 
-int BLU_LUSOL_Factor(void *object, SparseMatrix *J, IDenseVector *basis) {
-  BLU_LUSOL_Method *obj = Object(object);
+}  // extern "C"
+
+namespace {
+
+// Factor, starting from the multiplier bound an earlier factorization since
+// the last factor slot call had to tighten to.
+int Refactor(BLU_LUSOL_Method *obj, SparseMatrix *J, IDenseVector *basis) {
   // A basis larger than the capacities grows the object as size would, so
   // that the Schur block follows the basis too.
   const int m = SparseMatrix_GetRows(J), n = IDenseVector_GetDimension(basis);
@@ -113,11 +118,21 @@ int BLU_LUSOL_Factor(void *object, SparseMatrix *J, IDenseVector *basis) {
   return status;
 }
 
+}  // namespace
+
+extern "C" {
+
+int BLU_LUSOL_Factor(void *object, SparseMatrix *J, IDenseVector *basis) {
+  BLU_LUSOL_Method *obj = Object(object);
+  obj->lu.grownLtol1 = 0.0;
+  return Refactor(obj, J, basis);
+}
+
 // No update limit of its own: the Schur capacity min(limit, m) is the limit.
 int BLU_LUSOL_Replace(void *object, SparseMatrix *J, IDenseVector *basis, int position) {
   BLU_LUSOL_Method *obj = Object(object);
   if (BLU_TryReplace(&obj->blu, J, basis, position)) return BASIS_UPDATED;
-  int status = BLU_LUSOL_Factor(obj, J, basis);
+  int status = Refactor(obj, J, basis);
   return status == BASIS_FACTORED ? BASIS_REFACTORED : status;
 }
 

@@ -300,7 +300,12 @@ void RunSolve(LUSOL_Method *lu, LUSOL_SolveKernel kernel, int mode, double *v, d
 // basis with the tighter multiplier bounds of kTighterLtol1 (the option
 // values stay as they are), and an update that makes U more than
 // kGrowthLimit times larger than both the basis and the new column (and
-// larger than U after the factorization) is treated as unstable.  The
+// larger than U after the factorization) is treated as unstable: the
+// basis is refactored and the updates after that, until the caller factors
+// a basis of its own, run under the next tighter bound of kTighterLtol1
+// (otherwise the growth compounds again along the same grid lines and
+// nearly every later update fails the check, so that a long run refactors
+// on most of its replacements).  The
 // limit is the growth the solves can bear: it scales the rounding error of
 // the factors, so 1e5 keeps relative residuals near 1e-11.
 const double kGrowthLimit = 1.0e5;
@@ -315,13 +320,16 @@ double FactorGrowth(LUSOL_Method *lu) {
   return Parmlu(lu, LUSOL_RP_UMAX) / (Parmlu(lu, LUSOL_RP_AMAX) + 1.0e-20);
 }
 
-// The next multiplier bound to factor with after too much growth, or 0 when
-// none is tighter than the one just used.
-double NextLtol1(LUSOL_Method *lu) {
+// The first of the tighter multiplier bounds below bound, or 0 when none is.
+double TighterThan(double bound) {
   for (int t = 0; t < kTighterCount; ++t)
-    if (kTighterLtol1[t] < Parmlu(lu, LUSOL_RP_LTOL1)) return kTighterLtol1[t];
+    if (kTighterLtol1[t] < bound) return kTighterLtol1[t];
   return 0.0;
 }
+
+// The next multiplier bound to factor with after too much growth, or 0 when
+// none is tighter than the one just used.
+double NextLtol1(LUSOL_Method *lu) { return TighterThan(Parmlu(lu, LUSOL_RP_LTOL1)); }
 
 // Largest magnitude in basis column c of J (1-based column of J).
 double ColumnMax(SparseMatrix *J, int c) {
@@ -442,6 +450,10 @@ void LUSOL_Size(void *object, int m, int n, int nnz) {
 int LUSOL_FactorWith(LUSOL_Method *lu, SparseMatrix *J, IDenseVector *basis,
                      LUSOL_FactorKernel kernel) {
   SetFactorParameters(lu);
+  // A bound an earlier factorization of this run had to tighten to is
+  // where the next one starts (the bases of one run grow alike).
+  if (lu->grownLtol1 > 0.0)
+    Parmlu(lu, LUSOL_RP_LTOL1) = fmin(Parmlu(lu, LUSOL_RP_LTOL1), lu->grownLtol1);
   lu->listMade = 0;
   lu->attempts = 0;
   lu->nelem = 0;
@@ -473,12 +485,18 @@ int LUSOL_FactorWith(LUSOL_Method *lu, SparseMatrix *J, IDenseVector *basis,
     tightened = 1;
     sized = 1;
   }
+  if (tightened) lu->grownLtol1 = Parmlu(lu, LUSOL_RP_LTOL1);
   // A basis that grew under the option's multiplier bound grows the same way
   // under updates with a looser one, and every such update would then fail
   // the growth check and refactor.  So the replacements that follow use the
   // tightened bound too; the next factorization resets both from the options.
   if (tightened)
     Parmlu(lu, LUSOL_RP_LTOL2) = fmin(Parmlu(lu, LUSOL_RP_LTOL2), Parmlu(lu, LUSOL_RP_LTOL1));
+  // Likewise after an update failed the growth check: the factors of the
+  // refactorization may be fine, but the updates that follow meet the same
+  // grid lines and would grow again, each one failing the check.
+  if (lu->grownLtol2 > 0.0)
+    Parmlu(lu, LUSOL_RP_LTOL2) = fmin(Parmlu(lu, LUSOL_RP_LTOL2), lu->grownLtol2);
   // The growth check's bound starts from Umax of the factors (lu1fac with
   // keepLU reports the largest magnitude in U in parmlu(12)); unusable
   // factors leave it infinite.
@@ -493,7 +511,9 @@ int LUSOL_FactorWith(LUSOL_Method *lu, SparseMatrix *J, IDenseVector *basis,
 }
 
 int LUSOL_Factor(void *object, SparseMatrix *J, IDenseVector *basis) {
-  return LUSOL_FactorWith(Object(object), J, basis, lu1fac);
+  LUSOL_Method *lu = Object(object);
+  lu->grownLtol1 = lu->grownLtol2 = 0.0;
+  return LUSOL_FactorWith(lu, J, basis, lu1fac);
 }
 
 int LUSOL_Replace(void *object, SparseMatrix *J, IDenseVector *basis, int position) {
@@ -514,9 +534,18 @@ int LUSOL_Replace(void *object, SparseMatrix *J, IDenseVector *basis, int positi
              lu->parmlu, lu->a, lu->indc, lu->indr, lu->ip, lu->iq, lu->lenc, lu->lenr,
              lu->locc, lu->locr, &inform, &diag, &vnorm);
       Parmlu(lu, LUSOL_RP_DUMIN) = fmin(Parmlu(lu, LUSOL_RP_DUMIN), fabs(diag));
-      if (MapStatus(inform) == STATUS_OK && !UpdateGrew(lu, J, basis, position)) {
-        lu->updates += 1;
-        return BASIS_UPDATED;
+      const int status = MapStatus(inform);
+      if (status == STATUS_OK) {
+        if (!UpdateGrew(lu, J, basis, position)) {
+          lu->updates += 1;
+          return BASIS_UPDATED;
+        }
+        // The updates after the refactorization run under the next tighter
+        // multiplier bound (none left: the tightest stays).
+        if (!lu->forgetGrowth) {
+          const double tighter = TighterThan(Parmlu(lu, LUSOL_RP_LTOL2));
+          lu->grownLtol2 = tighter > 0.0 ? tighter : Parmlu(lu, LUSOL_RP_LTOL2);
+        }
       }
       // A rank change, an unstable update (the kernel's test or the growth
       // check above) or lack of storage: refactor.
@@ -524,7 +553,7 @@ int LUSOL_Replace(void *object, SparseMatrix *J, IDenseVector *basis, int positi
       memset(lu->locc, 0, sizeof(int) * static_cast<size_t>(lu->maxN));
     }
   }
-  int status = LUSOL_Factor(lu, J, basis);
+  int status = LUSOL_FactorWith(lu, J, basis, lu1fac);
   return status == BASIS_FACTORED ? BASIS_REFACTORED : status;
 }
 

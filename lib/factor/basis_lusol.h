@@ -60,6 +60,17 @@ typedef struct LUSOL_Method {
   int growthScan;   /* nonzero: the growth check scans U after every update
                        instead of scanning only when uBound passes the limit
                        (the same decisions; kept as the reference)           */
+  double grownLtol1; /* multiplier bound a factorization had to tighten to
+                        (0: none), where the next factorizations start     */
+  double grownLtol2; /* multiplier bound of the updates after one of them
+                        failed the growth check (0: none)                   */
+                     /* both are kept by the refactorizations of replace and
+                        cleared by the factor slot, which starts from a
+                        basis of the caller's                               */
+  int forgetGrowth; /* nonzero: grownLtol2 is never set (each refactorization
+                       after a failed check goes back to the option's bound,
+                       as before the bound was kept; the reference of tests
+                       and benchmarks)                                      */
 } LUSOL_Method;
 
 /* The kernel signature of lu1fac (the argument list is an external contract:
@@ -90,7 +101,9 @@ void LUSOL_Release(LUSOL_Method *lu);
    retried with more storage while it reports lack of storage, and with
    tighter multiplier bounds while U grows too far beyond the basis (the
    updates until the next factorization then use the tightened bound as
-   their own when it is the tighter one; the option values stay).  Returns 0
+   their own when it is the tighter one; the option values stay).  Starts
+   from the bounds kept in grownLtol1 and grownLtol2 where they are tighter
+   than the options' (the caller's factor slot clears them).  Returns 0
    (factored) or 3 (singular, after the singularities message).  Kernel
    failures are Errors. */
 int LUSOL_FactorWith(LUSOL_Method *lu, SparseMatrix *J, IDenseVector *basis,
@@ -109,7 +122,8 @@ void *LUSOL_Create(int m, int n, int nnz);
 void LUSOL_Destroy(void *object);
 /* Grows capacities (contents lost) and factor storage; never shrinks. */
 void LUSOL_Size(void *object, int m, int n, int nnz);
-/* 0 factored, 3 singular. */
+/* 0 factored, 3 singular.  Clears the bound kept after a failed growth
+   check: the updates of the new basis start from the option's bound. */
 int LUSOL_Factor(void *object, SparseMatrix *J, IDenseVector *basis);
 /* After Solve with the entering column: 2 updated, 1 refactored, 3 singular.
    A position above n is an Error; a position below 1 always refactors. */

@@ -150,6 +150,35 @@ void BuildRepairList(UMFPACK_Method *obj) {
   obj->listMade = 1;
 }
 
+// Relative residual of the check solve with the current numeric factors:
+// b = the row sums of |B| (every row gets a right-hand side of its own
+// size), x from UMFPACK into the Schur layer's y0, the product B x
+// accumulated into its xb (both are rewritten by every solve).  Returns
+// infinity when the solve fails.
+double CheckResidual(UMFPACK_Method *obj) {
+  const int n = obj->n;
+  double *b = obj->blu.xb, *x = obj->blu.y0;
+  for (int i = 0; i < n; ++i) b[i] = 0.0;
+  double normB = 0.0;
+  for (int j = 0; j < n; ++j)
+    for (int p = obj->Ap[j]; p < obj->Ap[j + 1]; ++p) b[obj->Ai[p]] += fabs(obj->Ax[p]);
+  for (int i = 0; i < n; ++i) normB = fmax(normB, b[i]);
+  int status = Procedure<UMFPACK_SolveType>(UMFPACK_SolveProcedure)(
+      0, obj->Ap, obj->Ai, obj->Ax, x, b, obj->Numeric, obj->Control, obj->Info);
+  if (status != 0) return HUGE_VAL;
+  // r = b - B x, overwriting b (its norm is that of B's rows, normB).
+  double normX = 0.0;
+  for (int j = 0; j < n; ++j) {
+    normX = fmax(normX, fabs(x[j]));
+    for (int p = obj->Ap[j]; p < obj->Ap[j + 1]; ++p) b[obj->Ai[p]] -= obj->Ax[p] * x[j];
+  }
+  double normR = 0.0;
+  for (int i = 0; i < n; ++i) normR = fmax(normR, fabs(b[i]));
+  if (!(normR == normR) || !(normX == normX)) return HUGE_VAL;  // NaN in the factors
+  const double scale = normB * normX + normB;
+  return scale > 0.0 ? normR / scale : 0.0;
+}
+
 Basis_Interface umfpackInterface = {UMFPACK_Create, UMFPACK_Destroy,     UMFPACK_Size,
                                     UMFPACK_Factor, UMFPACK_Replace,     UMFPACK_Solve,
                                     nullptr,        UMFPACK_NumSingular, UMFPACK_GetSingular,
@@ -158,6 +187,8 @@ Basis_Interface umfpackInterface = {UMFPACK_Create, UMFPACK_Destroy,     UMFPACK
 }  // namespace
 
 extern "C" {
+
+const double UMFPACK_METHOD_TIGHTER_TOLERANCES[UMFPACK_METHOD_TIGHTER_COUNT] = {0.5, 0.9};
 
 Basis_Interface *UMFPACK_Interface(void) { return &umfpackInterface; }
 
@@ -206,6 +237,7 @@ void *UMFPACK_Create(int m, int n, int nnz) {
   obj->maxN = n;
   obj->maxNnz = nnz;
   Procedure<UMFPACK_DefaultsType>(UMFPACK_DefaultsProcedure)(obj->Control);
+  obj->symmetricTolerance = obj->Control[UMFPACK_METHOD_SYMMETRIC_PIVOT_TOLERANCE];
   AllocateRowArrays(obj);
   AllocateColumnArrays(obj);
   AllocateEntryArrays(obj);
@@ -247,8 +279,12 @@ void UMFPACK_Size(void *object, int m, int n, int nnz) {
   }
 }
 
-int UMFPACK_Factor(void *object, SparseMatrix *J, IDenseVector *basis) {
-  UMFPACK_Method *obj = static_cast<UMFPACK_Method *>(object);
+}  // extern "C"
+
+namespace {
+
+// Factor without forgetting the tolerances kept from earlier factorizations.
+int Refactor(UMFPACK_Method *obj, SparseMatrix *J, IDenseVector *basis) {
   obj->listMade = 0;
   int m = SparseMatrix_GetRows(J);
   int n = IDenseVector_GetDimension(basis);
@@ -302,8 +338,19 @@ int UMFPACK_Factor(void *object, SparseMatrix *J, IDenseVector *basis) {
   obj->nnz = k;
 
   FreeSymbolic(obj);
-  obj->Control[UMFPACK_METHOD_PIVOT_TOLERANCE] = Opt(OPT_FACTORIZATION_TOLERANCE).doubleValue;
+  // The tolerances of the option (UMFPACK's own for symmetric pivots), or
+  // the tighter ones an earlier factorization of this run needed.
+  obj->Control[UMFPACK_METHOD_PIVOT_TOLERANCE] =
+      fmax(Opt(OPT_FACTORIZATION_TOLERANCE).doubleValue, obj->keptTolerance);
+  obj->Control[UMFPACK_METHOD_SYMMETRIC_PIVOT_TOLERANCE] =
+      fmax(obj->symmetricTolerance, obj->keptTolerance);
   obj->Control[UMFPACK_METHOD_DROP_TOLERANCE] = Opt(OPT_FACTORIZATION_SMALL_TOLERANCE).doubleValue;
+  // Each solve is one forward and one backward sweep: the refinement steps
+  // UMFPACK makes by default (a product with B and another sweep each, on
+  // workspace it allocates at every call) cost several solves, and the
+  // Schur correction after them is not refined anyway.  The factors'
+  // accuracy is checked below instead.
+  obj->Control[UMFPACK_METHOD_REFINEMENT_STEPS] = 0;
   // UMFPACK's dense kernels run the BLAS on this thread only (see
   // blas_threads.h); the setting is put back before anything can jump.
   int threads = BlasThreads_Single(obj->library.handle);
@@ -317,21 +364,55 @@ int UMFPACK_Factor(void *object, SparseMatrix *J, IDenseVector *basis) {
     PrintMatrix(obj);
     return 3;
   }
-  FreeNumeric(obj);
-  threads = BlasThreads_Single(obj->library.handle);
-  status = Procedure<UMFPACK_NumericType>(UMFPACK_NumericProcedure)(
-      obj->Ap, obj->Ai, obj->Ax, obj->Symbolic, &obj->Numeric, obj->Control, obj->Info);
-  BlasThreads_Restore(threads);
-  if (status != 0) return 3;
+  // Threshold pivoting bounds each elimination step, not their product: on
+  // grid bases the elements grow along the grid lines until the solves are
+  // wrong while UMFPACK reports success.  Factors whose check solve leaves
+  // too large a residual are made again with tighter pivot tolerances.
+  for (;;) {
+    FreeNumeric(obj);
+    threads = BlasThreads_Single(obj->library.handle);
+    status = Procedure<UMFPACK_NumericType>(UMFPACK_NumericProcedure)(
+        obj->Ap, obj->Ai, obj->Ax, obj->Symbolic, &obj->Numeric, obj->Control, obj->Info);
+    if (status == 0) {
+      // The entries of L and U (UMFPACK counts the diagonal in both).
+      obj->factorEntries = obj->Info[UMFPACK_METHOD_INFO_LNZ] + obj->Info[UMFPACK_METHOD_INFO_UNZ];
+      obj->lastResidual = CheckResidual(obj);
+    }
+    BlasThreads_Restore(threads);
+    if (status != 0) return 3;
+    if (!(obj->lastResidual > UMFPACK_FACTOR_RESIDUAL_LIMIT)) break;
+    double tighter = 0.0;
+    for (int t = UMFPACK_METHOD_TIGHTER_COUNT - 1; t >= 0; --t)
+      if (UMFPACK_METHOD_TIGHTER_TOLERANCES[t] > obj->Control[UMFPACK_METHOD_PIVOT_TOLERANCE])
+        tighter = UMFPACK_METHOD_TIGHTER_TOLERANCES[t];
+    if (tighter == 0.0) break;  // the tightest factors serve
+    obj->Control[UMFPACK_METHOD_PIVOT_TOLERANCE] = tighter;
+    obj->Control[UMFPACK_METHOD_SYMMETRIC_PIVOT_TOLERANCE] = tighter;
+    obj->keptTolerance = tighter;
+    obj->tightened += 1;
+  }
   BLU_Reset(&obj->blu, cols, n);
   BLU_SizeColumns(&obj->blu, columns);
+  // The updates may store about as many entries as the factors hold (and
+  // always a few thousand, which cost less than the fixed costs of a call).
+  obj->blu.entryLimit = fmax(obj->factorEntries, UMFPACK_METHOD_MIN_ENTRY_LIMIT);
   return 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+int UMFPACK_Factor(void *object, SparseMatrix *J, IDenseVector *basis) {
+  UMFPACK_Method *obj = static_cast<UMFPACK_Method *>(object);
+  obj->keptTolerance = 0.0;
+  return Refactor(obj, J, basis);
 }
 
 int UMFPACK_Replace(void *object, SparseMatrix *J, IDenseVector *basis, int position) {
   UMFPACK_Method *obj = static_cast<UMFPACK_Method *>(object);
   if (BLU_TryReplace(&obj->blu, J, basis, position)) return BASIS_UPDATED;
-  int status = UMFPACK_Factor(obj, J, basis);
+  int status = Refactor(obj, J, basis);
   return status == BASIS_FACTORED ? BASIS_REFACTORED : status;
 }
 

@@ -29,7 +29,11 @@ enum {
   UMFPACK_METHOD_CONTROL_LENGTH = 20,
   UMFPACK_METHOD_INFO_LENGTH = 90,
   UMFPACK_METHOD_PIVOT_TOLERANCE = 3,
-  UMFPACK_METHOD_DROP_TOLERANCE = 18
+  UMFPACK_METHOD_REFINEMENT_STEPS = 7,
+  UMFPACK_METHOD_SYMMETRIC_PIVOT_TOLERANCE = 15,
+  UMFPACK_METHOD_DROP_TOLERANCE = 18,
+  UMFPACK_METHOD_INFO_LNZ = 43, /* information: entries of L, then of U */
+  UMFPACK_METHOD_INFO_UNZ = 44
 };
 
 /* Capacity of the method's own copy of the library file name. */
@@ -86,8 +90,30 @@ typedef struct UMFPACK_Method {
   int maxM, maxN, maxNnz;
   int listMade;  /* 1 when the repair list matches Numeric */
   int listCount; /* pairs in the repair list */
+  double symmetricTolerance; /* UMFPACK's default symmetric pivot tolerance */
+  double lastResidual;       /* residual of the last factorization's check */
+  double factorEntries;      /* entries of L and U of the last factorization */
+  double keptTolerance;      /* pivot tolerance a factorization needed since
+                                the last factor slot call (0: none); the
+                                refactorizations of replace start from it */
+  int tightened;             /* factorizations made again with tighter
+                                tolerances since create                  */
   char fileName[UMFPACK_NAME_CAPACITY];
 } UMFPACK_Method;
+
+/* Largest relative residual ||B x - b||inf / (||B||inf ||x||inf +
+   ||b||inf) of the check solve (b the row sums of |B|) that a
+   factorization may leave: threshold pivoting lets the elements grow along
+   the grid lines of grid bases as in the built-in method, and then the
+   solves are silently wrong.  UMFPACK_METHOD_TIGHTER_TOLERANCES are the
+   pivot tolerances (partial and symmetric) tried in turn after a check
+   that failed. */
+#define UMFPACK_FACTOR_RESIDUAL_LIMIT 1.0e-10
+#define UMFPACK_METHOD_TIGHTER_COUNT 2
+/* The Schur block may always store this many entries, however few the
+   factors hold. */
+#define UMFPACK_METHOD_MIN_ENTRY_LIMIT 16384.0
+extern const double UMFPACK_METHOD_TIGHTER_TOLERANCES[UMFPACK_METHOD_TIGHTER_COUNT];
 
 /* The method's static record (what Basis_UMFPACK installs). */
 Basis_Interface *UMFPACK_Interface(void);
@@ -106,7 +132,13 @@ int UMFPACK_CompareInt(const void *a, const void *b);
    symbolic or numeric step reports anything but success (a singular basis
    included; a failed symbolic step also lists the matrix in the log and
    frees the numeric factors); a basis column with more entries than the
-   sort buffer holds is an Error.  Replace returns 1, 2 or 3.  Solve returns
+   sort buffer holds is an Error.  Factors are checked by the residual of
+   one solve (UMFPACK_FACTOR_RESIDUAL_LIMIT): factors above it are made
+   again with tighter pivot tolerances (the option values stay).  Solves
+   make no iterative refinement steps.  Replace refactors when the Schur
+   block is full or its stored columns hold as many entries as the factors
+   (at least UMFPACK_METHOD_MIN_ENTRY_LIMIT; so that a solve costs about
+   twice a solve with the factors at most).  Replace returns 1, 2 or 3.  Solve returns
    0 and sets the size of x to n; a failed UMFPACK solve is an Error.
    NumSingular returns the length of the repair list of the current
    numeric factors (failing to read them is an Error). */

@@ -170,11 +170,21 @@ int BasePosition(const BLU *blu, int b) {
   return -1;
 }
 
-// True when every position holds the column it held in B0.
-bool SamePositions(const BLU *blu) {
-  for (int r = 0; r < blu->m; ++r)
-    if (blu->curCols[r] != blu->baseCols[r]) return false;
-  return true;
+// Position r (0-based) now holds column c: the list of moved positions
+// follows.
+void SetColumn(BLU *blu, int r, int c) {
+  blu->curCols[r] = c;
+  const bool moved = c != blu->baseCols[r];
+  const int at = blu->movedIndex[r];
+  if (moved && at < 0) {
+    blu->movedIndex[r] = blu->moved;
+    blu->movedList[blu->moved++] = r;
+  } else if (!moved && at >= 0) {
+    const int last = blu->movedList[--blu->moved];
+    blu->movedList[at] = last;
+    blu->movedIndex[last] = at;
+    blu->movedIndex[r] = -1;
+  }
 }
 
 void GrowScatter(BLU *blu, int size) {
@@ -217,6 +227,8 @@ void BLU_Create(BLU *blu, int m, int maxK, double threshold, double tol) {
   blu->added = AllocateArray<BLU_Added>(maxK);
   blu->baseCols = AllocateArray<int>(m);
   blu->curCols = AllocateArray<int>(m);
+  blu->movedList = AllocateArray<int>(m);
+  blu->movedIndex = AllocateArray<int>(m);
   blu->denseOffset = AllocateArray<int>(maxK);
   blu->denseOwner = AllocateArray<int>(maxK);
   blu->sparseOffset = AllocateArray<int>(maxK);
@@ -225,6 +237,7 @@ void BLU_Create(BLU *blu, int m, int maxK, double threshold, double tol) {
   GrowScatter(blu, 4 * m + 1);
   // Until the first reset every position holds column 1 of J and y0 is zero.
   for (int r = 0; r < m; ++r) blu->baseCols[r] = blu->curCols[r] = 0;
+  for (int r = 0; r < m; ++r) blu->movedIndex[r] = -1;
   if (m > 0) memset(blu->y0, 0, sizeof(double) * (size_t)m);
 }
 
@@ -234,7 +247,7 @@ void BLU_Destroy(BLU *blu) {
                     blu->scatter,     blu->nzList,      blu->colValues,   blu->colRows,
                     blu->replRow,     blu->added,       blu->baseCols,    blu->curCols,
                     blu->denseOffset, blu->denseOwner,  blu->sparseOffset, blu->sparseOwner,
-                    blu->sparseCount};
+                    blu->sparseCount, blu->movedList,  blu->movedIndex};
   for (void *p : arrays) FreeArray(p);
   double threshold = blu->threshold, tol = blu->tol;
   memset(blu, 0, sizeof *blu);
@@ -263,6 +276,8 @@ void BLU_Reset(BLU *blu, const int *cols, int count) {
   }
   GrowScatter(blu, largest);
   for (int i = 0; i < count; ++i) blu->baseCols[i] = blu->curCols[i] = cols[i] - 1;
+  for (int i = 0; i < count; ++i) blu->movedIndex[i] = -1;
+  blu->moved = 0;
   blu->m = count;
   blu->k = 0;
   blu->denseUsed = blu->denseNext = blu->sparseUsed = 0;
@@ -273,38 +288,42 @@ void BLU_Reset(BLU *blu, const int *cols, int count) {
 void BLU_SizeColumns(BLU *blu, int columns) { GrowScatter(blu, columns); }
 
 int BLU_Solve(BLU *blu, double *x) {
-  int m = blu->m, k = blu->k;
-  for (int r = 0; r < m; ++r) blu->xb[r] = 0.0;
+  const int m = blu->m, k = blu->k;
+  for (int r = 0; r < m; ++r) x[r] = blu->y0[r];
+  if (k == 0 && blu->moved == 0) return 0;
+  // The values of the base columns: x = y0 - (stored columns) zs, with zs
+  // the values of the added columns from the Schur complement.
   for (int i = 0; i < blu->maxK; ++i) blu->zs[i] = 0.0;
-  if (k == 0 && SamePositions(blu)) {
-    for (int r = 0; r < m; ++r) x[r] = blu->y0[r];
-    return 0;
-  }
-  // Without updates but with base columns standing at other positions than
-  // in B0 (updates that brought them back elsewhere and then went away) the
-  // values still have to be mapped to the current positions below.
   if (k > 0) {
     for (int i = 0; i < k; ++i) blu->zcol[i] = blu->y0[blu->replRow[i]];
     int mode = 1, maxK = blu->maxK;
-    Lprod(&mode, &maxK, &k, blu->L, blu->zcol, blu->zs);
-    Usolve(&mode, &maxK, &k, blu->U, blu->zs);
+    Lprod(&mode, &maxK, &blu->k, blu->L, blu->zcol, blu->zs);
+    Usolve(&mode, &maxK, &blu->k, blu->U, blu->zs);
   }
-
-  for (int r = 0; r < m; ++r) blu->xb[r] = blu->y0[r];
   for (int s = 0; s < blu->denseUsed; ++s) {
     const double *value = blu->colValues + blu->denseOffset[s];
     double z = blu->zs[blu->denseOwner[s] - 1];
-    for (int r = 0; r < m; ++r) blu->xb[r] -= value[r] * z;
+    for (int r = 0; r < m; ++r) x[r] -= value[r] * z;
   }
   for (int s = blu->sparseUsed - 1; s >= 0; --s) {
     int offset = blu->sparseOffset[s];
     double z = blu->zs[blu->sparseOwner[s] - 1];
     for (int t = 0; t < blu->sparseCount[s]; ++t)
-      blu->xb[blu->colRows[offset + t]] -= blu->colValues[offset + t] * z;
+      x[blu->colRows[offset + t]] -= blu->colValues[offset + t] * z;
   }
-  for (int r = 0; r < m; ++r) blu->scatter[blu->baseCols[r]] = blu->xb[r];
+  // A position that holds B0's column keeps its value.  A moved position
+  // holds an added column or a base column from another moved position
+  // (that column's own position cannot hold it any more): their values go
+  // through the scatter array, by column of J, the added ones last.
+  for (int t = 0; t < blu->moved; ++t) {
+    const int r = blu->movedList[t];
+    blu->scatter[blu->baseCols[r]] = x[r];
+  }
   for (int i = 0; i < k; ++i) blu->scatter[blu->added[i].column] = blu->zs[i];
-  for (int r = 0; r < m; ++r) x[r] = blu->scatter[blu->curCols[r]];
+  for (int t = 0; t < blu->moved; ++t) {
+    const int r = blu->movedList[t];
+    x[r] = blu->scatter[blu->curCols[r]];
+  }
   return 0;
 }
 
@@ -367,7 +386,7 @@ int BLU_Replace(BLU *blu, int column, int position) {
     LUmod(&mode, &maxK, &blu->k, &idx2, &idx, blu->L, blu->U, blu->yrow, blu->zcol, blu->wk);
     blu->k = k - 1;
   }
-  blu->curCols[position - 1] = a;
+  SetColumn(blu, position - 1, a);
 
   for (int j = 1; j <= blu->k; ++j)
     if (fabs(Diagonal(blu, j)) < blu->tol) return 3;
@@ -383,6 +402,14 @@ void BLU_CreateForBasis(BLU *blu, int m) {
 
 int BLU_TryReplace(BLU *blu, SparseMatrix *J, IDenseVector *basis, int position) {
   if (BLU_NumUpdates(blu) >= BLU_MaxUpdates(blu)) return 0;
+  // Stored columns of B0^-1 times the entering columns are dense where B0
+  // couples large regions (grid bases late in a Lemke run): past the size
+  // of B0's factors, every solve's correction costs more than the solve.
+  if (blu->entryLimit > 0.0) {
+    double stored = (double)blu->denseUsed * blu->m;
+    for (int s = 0; s < blu->sparseUsed; ++s) stored += blu->sparseCount[s];
+    if (stored >= blu->entryLimit) return 0;
+  }
   if (position < 1 || position > IDenseVector_GetDimension(basis))
     Error(TOLMIR_INTERNAL_FORMAT, kModule, __LINE__, "Replace", "position outside the basis");
   BLU_SizeColumns(blu, SparseMatrix_GetCols(J));

@@ -58,12 +58,22 @@ typedef struct BLU {
   BLU_Added *added;  /* [maxK] the added columns, by Schur index */
   int *baseCols;     /* [maxM] column of J (0-based) at each position of B0 */
   int *curCols;      /* [maxM] column of J (0-based) at each position now */
+  int *movedList;    /* [maxM] the positions (0-based) whose column now
+                        differs from B0's there, `moved` of them */
+  int *movedIndex;   /* [maxM] each position's index in movedList, or -1 */
+  int moved;
   int *denseOffset, *denseOwner;                /* [maxK] per dense slot */
   int *sparseOffset, *sparseOwner, *sparseCount; /* [maxK] per sparse slot */
   double threshold;  /* factorization_blu_nthreshold */
   double tol;        /* factorization_small_tolerance */
   int maxM, m, denseUsed, sparseUsed, denseNext, sparseNext, slotSize, k, maxK;
   int scatterSize;   /* entries of scatter: columns of J it can hold */
+  double entryLimit; /* the stored columns may hold about this many entries
+                        (a dense slot counts m) before the method refactors:
+                        the entries of B0's factors, so that the correction
+                        of a solve costs about as much as the solve with B0;
+                        0: no limit but maxK.  Set by the method after each
+                        factorization. */
 } BLU;
 
 /* Initialises blu (its previous contents are ignored) for bases of up to m
@@ -90,7 +100,9 @@ void BLU_SizeColumns(BLU *blu, int columns);
 
 /* x[0 .. m-1] = B^-1 rhs, given y0 = B0^-1 rhs; also leaves in zcol the
    entries of y0 at the replaced positions, which the next BLU_Replace uses.
-   Returns 0. */
+   x must not overlap y0.  The work is one pass over the m values, the
+   stored columns' entries and the positions whose column moved, so that a
+   solve costs little more than the solve with B0.  Returns 0. */
 int BLU_Solve(BLU *blu, double *x);
 
 /* Column `column` of J (1-based) enters at basis position `position`
@@ -112,10 +124,11 @@ struct IDenseVector;
 void BLU_CreateForBasis(BLU *blu, int m);
 
 /* The update step of a library-backed method's replace: when the Schur
-   block has room (k < maxK), column basis(position) of J enters at
-   position (1-based; outside 1..size of basis is an Error).  Returns 1 when
-   the block was updated, 0 when the method must refactor instead: the block
-   is full, or the update left a diagonal of U below tol. */
+   block has room (k < maxK and fewer stored entries than entryLimit),
+   column basis(position) of J enters at position (1-based; outside 1..size
+   of basis is an Error).  Returns 1 when the block was updated, 0 when the
+   method must refactor instead: the block is full, or the update left a
+   diagonal of U below tol. */
 int BLU_TryReplace(BLU *blu, struct SparseMatrix *J, struct IDenseVector *basis, int position);
 
 TOLMIR_END_C
