@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "engine/lemke.h"
@@ -42,6 +43,9 @@ struct Check {
   int forgetGrowth = 0;
   double worst = 0.0;
   int solves = 0, refactorizations = 0;
+  // FNV-1a over the replacements of the run (basis position, entering
+  // column), i.e. the run's pivot sequence.
+  unsigned long long pivotHash = 14695981039346656037ull;
 };
 Check check;
 
@@ -58,6 +62,8 @@ int CheckedFactor(void *o, SparseMatrix *J, IDenseVector *basis) {
 }
 int CheckedReplace(void *o, SparseMatrix *J, IDenseVector *basis, int position) {
   check.J = J, check.basis = basis;
+  for (int v : {position, IDenseVector_Array(basis)[position - 1]})
+    for (int b = 0; b < 4; ++b) check.pivotHash = (check.pivotHash ^ ((unsigned)v >> (8 * b) & 0xffu)) * 1099511628211ull;
   const int status = inner->replace(o, J, basis, position);
   check.refactorizations += status == BASIS_REFACTORED;
   return status;
@@ -84,7 +90,8 @@ struct LemkeResult {
 
 // A Lemke run from the slack basis with the method `method` installs,
 // every solve checked.
-LemkeResult LemkeRun(int k, int pivotCap, int forgetGrowth, void (*method)(void) = Basis_LUSOL) {
+LemkeResult LemkeRun(int k, int pivotCap, int forgetGrowth, void (*method)(void) = Basis_LUSOL,
+                     int pivotType = LEMKE_PIVOT_EXPAND) {
   Obstacle o = MakeObstacle(k);
   Output_Interface quiet = {nullptr, Quiet, nullptr};
   Output_SetInterface(&quiet);
@@ -92,6 +99,7 @@ LemkeResult LemkeRun(int k, int pivotCap, int forgetGrowth, void (*method)(void)
   Lemke_AddOptions(options);
   Options_Default(options);
   LemkeOptions[OPT_LEMKE_MAXIMUM_ITERATION_LIMIT].intValue = pivotCap;
+  LemkeOptions[OPT_LEMKE_PIVOT_TYPE].intValue = pivotType;
   method();
   inner = Basis_GetInterface();
   Basis_SetInterface(&checkedMethod);
@@ -141,6 +149,40 @@ TEST(LusolLemkeRuns, SolvesStayAccurateWithFewGrowthRefactorizations) {
                 "%.2e (reference %.2e)\n",
                 c.k, kept.status, kept.pivots, kept.check.refactorizations,
                 forgot.check.refactorizations, kept.check.worst, forgot.check.worst);
+  }
+}
+
+// Whole runs with every pivot rule, pinned: the pivot sequence (its hash),
+// the status and the pivot count are those the pivot loop and ratio test
+// gave before their loops were reworked for speed (the rework must not
+// change a single pivot decision).
+TEST(LusolLemkeRuns, PivotSequencesArePinned) {
+  struct Case {
+    int k, pivotType, status, pivots;
+    unsigned long long hash;
+  };
+  const Case cases[] = {
+      {40, LEMKE_PIVOT_TEXTBOOK, LEMKE_RESET_FAILED, 109, 17986719180748878522ull},
+      {40, LEMKE_PIVOT_DEVEX, LEMKE_SOLVED, 1093, 10281256665067849354ull},
+      {40, LEMKE_PIVOT_EXPAND, LEMKE_SOLVED, 1093, 10281256665067849354ull},
+      {40, LEMKE_PIVOT_ADAPTIVE, LEMKE_SOLVED, 1093, 10281256665067849354ull},
+      {70, LEMKE_PIVOT_EXPAND, LEMKE_PIVOT_LIMIT, 3000, 16672734632030765731ull},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE("k " + std::to_string(c.k) + ", pivot type " + std::to_string(c.pivotType));
+    const LemkeResult run = LemkeRun(c.k, 3000, 0, Basis_LUSOL, c.pivotType);
+    unsigned long long xHash = 14695981039346656037ull;
+    for (double v : run.x) {
+      unsigned long long bits;
+      std::memcpy(&bits, &v, sizeof bits);
+      xHash = (xHash ^ bits) * 1099511628211ull;
+    }
+    std::printf("{%d, %d, %d, %d, %lluull}, x hash %llu\n", c.k, c.pivotType, run.status, run.pivots,
+                run.check.pivotHash, xHash);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.pivots, c.pivots);
+    EXPECT_EQ(run.check.pivotHash, c.hash);
+    EXPECT_LT(run.check.worst, 1e-10);
   }
 }
 
