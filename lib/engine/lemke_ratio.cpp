@@ -22,6 +22,18 @@ static int IsUpward(int direction) {
   return direction == LEMKE_DIRECTION_INCREASE || direction == LEMKE_DIRECTION_UP;
 }
 
+// 1 only when the rounded quotient num / a (a > 0) is surely above bound,
+// told without dividing: num exceeds bound * a by a margin larger than the
+// rounding of the product and of the quotient (relative 1e-14, absolute
+// 1e-200 / a >= 1e-300 for a <= 1e100).  0 where it cannot tell (a huge, an
+// overflow, a NaN): the caller divides.  Since the quotient is then above
+// bound by more than one unit in the last place, every comparison of the
+// rounded quotient with bound comes out as it would after the division.
+static inline int AboveSurely(double num, double a, double bound) {
+  const double p = bound * a;
+  return a <= 1e100 && num > p + (fabs(p) * 1e-14 + 1e-200);
+}
+
 // 1 when the entering variable of the pivot increases, -1 when it decreases.
 static double Sign(const Lemke_PivotRecord *pivot) { return IsUpward(pivot->direction) ? 1.0 : -1.0; }
 
@@ -60,27 +72,38 @@ static void Lemke_FirstPass(Lemke_PivotRecord *pivot, int upward, double h, doub
     }
   }
 
+  // Row k is taken when its ratio is below theta - epsilon (limit, kept
+  // with theta).  A ratio is divided out only where AboveSurely cannot
+  // rule it out, and the taking is a branch rather than a select, so that
+  // the loop does not wait on the last theta at every row.
   const double sign = upward ? 1.0 : -1.0;
+  double limit = theta - epsilon;
   for (int k = 1; k <= n; ++k) {
     double a = sign * dir[k - 1];
     int col = basis[k - 1];
     if (a > h && lower[col - 1] > -infinity) {
       cand[count++] = k;
-      double ratio = (xB[k - 1] + delta - lower[col - 1]) / a;
-      if (ratio < theta - epsilon) {
+      double num = xB[k - 1] + delta - lower[col - 1];
+      if (AboveSurely(num, a, limit)) continue;
+      double ratio = num / a;
+      if (__builtin_expect(ratio < limit, 0)) {
         row = k;
         leaving = col;
         bound = LEMKE_BOUND_LOWER;
         theta = ratio;
+        limit = theta - epsilon;
       }
     } else if (a < -h && upper[col - 1] < infinity) {
       cand[count++] = -k;
-      double ratio = (xB[k - 1] - delta - upper[col - 1]) / a;
-      if (ratio < theta - epsilon) {
+      double num = xB[k - 1] - delta - upper[col - 1];
+      if (AboveSurely(-num, -a, limit)) continue;
+      double ratio = num / a;
+      if (__builtin_expect(ratio < limit, 0)) {
         row = k;
         leaving = col;
         bound = LEMKE_BOUND_UPPER;
         theta = ratio;
+        limit = theta - epsilon;
       }
     }
   }
@@ -186,6 +209,8 @@ static void Lemke_SecondPass(Lemke_PivotRecord *pivot, double h) {
     }
   }
 
+  // A row whose ratio surely exceeds thetaMax is passed over without
+  // dividing; the others are tested exactly.
   for (int c = 0; c < count; ++c) {
     int entry = cand[c];
     int k = entry > 0 ? entry : -entry;
@@ -193,8 +218,10 @@ static void Lemke_SecondPass(Lemke_PivotRecord *pivot, double h) {
     int col = basis[k - 1];
     if (entry > 0) {
       if (a > f) {
-        double ratio = (xB[k - 1] - lower[col - 1]) / a;
-        if (thetaMax >= ratio) {
+        double num = xB[k - 1] - lower[col - 1];
+        if (AboveSurely(num, a, thetaMax)) continue;
+        double ratio = num / a;
+        if (__builtin_expect(thetaMax >= ratio, 0)) {
           row = k;
           leaving = col;
           bound = LEMKE_BOUND_LOWER;
@@ -204,8 +231,10 @@ static void Lemke_SecondPass(Lemke_PivotRecord *pivot, double h) {
       }
     } else {
       if (a < -f) {
-        double ratio = (xB[k - 1] - upper[col - 1]) / a;
-        if (thetaMax >= ratio) {
+        double num = xB[k - 1] - upper[col - 1];
+        if (AboveSurely(-num, -a, thetaMax)) continue;
+        double ratio = num / a;
+        if (__builtin_expect(thetaMax >= ratio, 0)) {
           row = k;
           leaving = col;
           bound = LEMKE_BOUND_UPPER;
