@@ -78,6 +78,22 @@ TEST_F(RatioTest, TextbookTiesKeepTheFirstRow) {
   EXPECT_EQ(IDenseVector_Value(s_->candidatesUp, 2), 2);
 }
 
+// The second pass takes a row whose rounded ratio equals the first pass's
+// step, even where the product of step and pivot element rounds below the
+// numerator (here xB > fl(fl(xB / a) * a)): a test that skips the division
+// must not pass over such a row.
+TEST_F(RatioTest, DevexTakesARowWhoseRoundedRatioIsTheStep) {
+  LemkeOptions[OPT_DEVEX_DELTA].doubleValue = 0.0;
+  const double a = 1.3010261984255054, b = 1.6266482908668038;
+  ASSERT_GT(b, (b / a) * a);
+  Make(1);
+  Row(1, a, b);
+  Lemke_Devex(&pivot_);
+  EXPECT_EQ(pivot_.row, 1);
+  EXPECT_EQ(pivot_.leaving, 2);
+  EXPECT_EQ(pivot_.theta, b / a);
+}
+
 TEST_F(RatioTest, DevexPrefersTheLargerPivotElement) {
   // Row 1: pivot 0.001, exact ratio 1.0.  Row 2: pivot 2.0, exact ratio 1.0000001.
   Make(2);
