@@ -83,6 +83,8 @@ Lemke_State *Lemke_Create(int n, int nnz) {
   s->artificialMap = IDenseVector_Create(s->rowCapacity);
   s->candidatesUp = IDenseVector_Create(s->rowCapacity);
   s->candidatesDown = IDenseVector_Create(s->rowCapacity);
+  s->closeUp = IDenseVector_Create(s->rowCapacity);
+  s->closeDown = IDenseVector_Create(s->rowCapacity);
   s->visitCount = IDenseVector_Create(s->colCapacity);
   s->bestT = GeneralOptions[OPT_INFINITY].doubleValue;
   s->cycleMark = s->bestT;
@@ -112,6 +114,8 @@ void Lemke_Size(int n, int nnz) {
   IDenseVector_Size(s->artificialMap, s->rowCapacity);
   IDenseVector_Size(s->candidatesUp, s->rowCapacity);
   IDenseVector_Size(s->candidatesDown, s->rowCapacity);
+  IDenseVector_Size(s->closeUp, s->rowCapacity);
+  IDenseVector_Size(s->closeDown, s->rowCapacity);
   IDenseVector_Size(s->visitCount, s->colCapacity);
   Workspace_Size(s->maxN, s->maxNnz);
 }
@@ -134,6 +138,8 @@ static void FreeState(Lemke_State *s) {
   IDenseVector_Destroy(s->artificialMap);
   IDenseVector_Destroy(s->candidatesUp);
   IDenseVector_Destroy(s->candidatesDown);
+  IDenseVector_Destroy(s->closeUp);
+  IDenseVector_Destroy(s->closeDown);
   IDenseVector_Destroy(s->visitCount);
   Memory_Free(s);
   lemkeState = NULL;

@@ -113,6 +113,11 @@ typedef struct Lemke_State {
   DenseVector *work;
   IDenseVector *candidatesUp;
   IDenseVector *candidatesDown;
+  /* The candidates of each direction that the second pass must look at
+     (those whose exact ratio may not exceed the first pass's step), in the
+     same order and with the same signs. */
+  IDenseVector *closeUp;
+  IDenseVector *closeDown;
   int residualScaled;
   double residualScale;
   int references;

@@ -22,24 +22,23 @@ static int IsUpward(int direction) {
   return direction == LEMKE_DIRECTION_INCREASE || direction == LEMKE_DIRECTION_UP;
 }
 
-// 1 only when the rounded quotient num / a (a > 0) is surely above bound,
-// told without dividing: num exceeds bound * a by a margin larger than the
-// rounding of the product and of the quotient (relative 1e-14, absolute
-// 1e-200 / a >= 1e-300 for a <= 1e100).  0 where it cannot tell (a huge, an
-// overflow, a NaN): the caller divides.  Since the quotient is then above
-// bound by more than one unit in the last place, every comparison of the
-// rounded quotient with bound comes out as it would after the division.
-static inline int AboveSurely(double num, double a, double bound) {
-  const double p = bound * a;
-  return a <= 1e100 && num > p + (fabs(p) * 1e-14 + 1e-200);
-}
+// For a > 0: 1 when num > bound * a (the product rounded), which shows
+// without dividing that the rounded quotient num / a is at least bound
+// (the rounded product is the double nearest bound * a, so a larger double
+// num exceeds bound * a itself, and rounding keeps num / a > bound at or
+// above bound).  0 tells nothing; the caller divides.
+static inline int QuotientAtLeast(double num, double a, double bound) { return num > bound * a; }
+
+// The smallest double above x (x itself for +infinity and NaN): a quotient
+// at least Above(x) is above x.
+static inline double Above(double x) { return nextafter(x, HUGE_VAL); }
 
 // 1 when the entering variable of the pivot increases, -1 when it decreases.
 static double Sign(const Lemke_PivotRecord *pivot) { return IsUpward(pivot->direction) ? 1.0 : -1.0; }
 
 // First pass in one direction (upward: the entering variable increases and
 // basic value k changes by -theta direction(k); downward: by +theta
-// direction(k)).  Fills the candidate list of that direction.
+// direction(k)).  Fills the candidate and close lists of that direction.
 static void Lemke_FirstPass(Lemke_PivotRecord *pivot, int upward, double h, double delta, double epsilon) {
   Lemke_State *s = Lemke_GetState();
   const int n = s->n;
@@ -51,8 +50,10 @@ static void Lemke_FirstPass(Lemke_PivotRecord *pivot, int upward, double h, doub
   const double *upper = DenseVector_Array(s->upper);
   const int *basis = IDenseVector_Array(s->basis);
   IDenseVector *list = upward ? s->candidatesUp : s->candidatesDown;
+  IDenseVector *closeList = upward ? s->closeUp : s->closeDown;
   int *cand = IDenseVector_Array(list);
-  int count = 0;
+  int *close = IDenseVector_Array(closeList);
+  int count = 0, closeCount = 0;
 
   int row = -1, leaving = pivot->leaving, bound = pivot->bound;
   double theta = infinity;
@@ -73,40 +74,52 @@ static void Lemke_FirstPass(Lemke_PivotRecord *pivot, int upward, double h, doub
   }
 
   // Row k is taken when its ratio is below theta - epsilon (limit, kept
-  // with theta).  A ratio is divided out only where AboveSurely cannot
-  // rule it out, and the taking is a branch rather than a select, so that
-  // the loop does not wait on the last theta at every row.
+  // with theta).  A ratio is divided out only where QuotientAtLeast cannot
+  // show it at least limit, and the taking is a branch rather than a
+  // select, so that the loop does not wait on the last theta at every row.
+  // With epsilon >= 0 theta never grows, so a candidate whose exact ratio
+  // (without delta) is surely above theta after its row cannot pass the
+  // second pass's test against the final step: it is left out of the close
+  // list.
   const double sign = upward ? 1.0 : -1.0;
-  double limit = theta - epsilon;
+  const int prune = epsilon >= 0.0;
+  double limit = theta - epsilon, above = Above(theta);
   for (int k = 1; k <= n; ++k) {
     double a = sign * dir[k - 1];
     int col = basis[k - 1];
     if (a > h && lower[col - 1] > -infinity) {
       cand[count++] = k;
       double num = xB[k - 1] + delta - lower[col - 1];
-      if (AboveSurely(num, a, limit)) continue;
-      double ratio = num / a;
-      if (__builtin_expect(ratio < limit, 0)) {
-        row = k;
-        leaving = col;
-        bound = LEMKE_BOUND_LOWER;
-        theta = ratio;
-        limit = theta - epsilon;
+      if (!QuotientAtLeast(num, a, limit)) {
+        double ratio = num / a;
+        if (__builtin_expect(ratio < limit, 0)) {
+          row = k;
+          leaving = col;
+          bound = LEMKE_BOUND_LOWER;
+          theta = ratio;
+          limit = theta - epsilon;
+          above = Above(theta);
+        }
       }
+      if (!prune || !QuotientAtLeast(xB[k - 1] - lower[col - 1], a, above)) close[closeCount++] = k;
     } else if (a < -h && upper[col - 1] < infinity) {
       cand[count++] = -k;
       double num = xB[k - 1] - delta - upper[col - 1];
-      if (AboveSurely(-num, -a, limit)) continue;
-      double ratio = num / a;
-      if (__builtin_expect(ratio < limit, 0)) {
-        row = k;
-        leaving = col;
-        bound = LEMKE_BOUND_UPPER;
-        theta = ratio;
-        limit = theta - epsilon;
+      if (!QuotientAtLeast(-num, -a, limit)) {
+        double ratio = num / a;
+        if (__builtin_expect(ratio < limit, 0)) {
+          row = k;
+          leaving = col;
+          bound = LEMKE_BOUND_UPPER;
+          theta = ratio;
+          limit = theta - epsilon;
+          above = Above(theta);
+        }
       }
+      if (!prune || !QuotientAtLeast(upper[col - 1] - xB[k - 1], -a, above)) close[closeCount++] = -k;
     }
   }
+  IDenseVector_SetDimension(closeList, closeCount);
   IDenseVector_SetDimension(list, count);
   if (row >= 1) leaving = basis[row - 1];
 
@@ -182,7 +195,7 @@ static void Lemke_SecondPass(Lemke_PivotRecord *pivot, double h) {
   const double *upper = DenseVector_Array(s->upper);
   const int *basis = IDenseVector_Array(s->basis);
   const int upward = IsUpward(pivot->direction);
-  const IDenseVector *list = upward ? s->candidatesUp : s->candidatesDown;
+  const IDenseVector *list = upward ? s->closeUp : s->closeDown;
   const int *cand = IDenseVector_Array(list);
   const int count = IDenseVector_GetDimension(list);
   const double thetaMax = pivot->theta;
@@ -209,8 +222,10 @@ static void Lemke_SecondPass(Lemke_PivotRecord *pivot, double h) {
     }
   }
 
-  // A row whose ratio surely exceeds thetaMax is passed over without
-  // dividing; the others are tested exactly.
+  // The close candidates only (the others' exact ratios surely exceed
+  // thetaMax); a row whose ratio surely exceeds thetaMax is passed over
+  // without dividing, the others are tested exactly.
+  const double above = Above(thetaMax);
   for (int c = 0; c < count; ++c) {
     int entry = cand[c];
     int k = entry > 0 ? entry : -entry;
@@ -219,7 +234,7 @@ static void Lemke_SecondPass(Lemke_PivotRecord *pivot, double h) {
     if (entry > 0) {
       if (a > f) {
         double num = xB[k - 1] - lower[col - 1];
-        if (AboveSurely(num, a, thetaMax)) continue;
+        if (QuotientAtLeast(num, a, above)) continue;
         double ratio = num / a;
         if (__builtin_expect(thetaMax >= ratio, 0)) {
           row = k;
@@ -232,7 +247,7 @@ static void Lemke_SecondPass(Lemke_PivotRecord *pivot, double h) {
     } else {
       if (a < -f) {
         double num = xB[k - 1] - upper[col - 1];
-        if (AboveSurely(-num, -a, thetaMax)) continue;
+        if (QuotientAtLeast(-num, -a, above)) continue;
         double ratio = num / a;
         if (__builtin_expect(thetaMax >= ratio, 0)) {
           row = k;

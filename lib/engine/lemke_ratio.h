@@ -12,7 +12,9 @@ TOLMIR_BEGIN_C
 typedef void (*Lemke_PivotRule)(Lemke_PivotRecord *pivot);
 
 /* First pass: ratio test on bounds relaxed by delta, pivot tolerance h and
-   tie tolerance epsilon; fills candidatesUp or candidatesDown. */
+   tie tolerance epsilon; fills candidatesUp or candidatesDown (every row
+   that blocks: +k at the lower bound, -k at the upper) and closeUp or
+   closeDown (those the second pass must look at). */
 void Lemke_RatioTest(Lemke_PivotRecord *pivot, double h, double delta, double epsilon);
 
 void Lemke_Textbook(Lemke_PivotRecord *pivot);
