@@ -90,8 +90,16 @@ struct LemkeResult {
 
 // A Lemke run from the slack basis with the method `method` installs,
 // every solve checked.
+// The obstacle with an upper bound as well, psi + 0.02: the membrane is
+// held down where it would rise further, so that z also leaves (and v
+// enters) at the upper bound.
+void BoxBounds(void *data, int n, double *x, double *l, double *u) {
+  Bounds(data, n, x, l, u);
+  for (int i = 0; i < n; ++i) u[i] = l[i] + 0.02;
+}
+
 LemkeResult LemkeRun(int k, int pivotCap, int forgetGrowth, void (*method)(void) = Basis_LUSOL,
-                     int pivotType = LEMKE_PIVOT_EXPAND) {
+                     int pivotType = LEMKE_PIVOT_EXPAND, bool box = false) {
   Obstacle o = MakeObstacle(k);
   Output_Interface quiet = {nullptr, Quiet, nullptr};
   Output_SetInterface(&quiet);
@@ -106,6 +114,7 @@ LemkeResult LemkeRun(int k, int pivotCap, int forgetGrowth, void (*method)(void)
   check = Check{};
   check.forgetGrowth = forgetGrowth;
   LCP_Interface record = Interface(&o);
+  if (box) record.bounds = BoxBounds;
   LCP_SetInterface(&record);
   LCP *lcp = LCP_Create(o.n, 5 * o.n);
   LemkeResult run;
@@ -160,6 +169,7 @@ TEST(LusolLemkeRuns, PivotSequencesArePinned) {
   struct Case {
     int k, pivotType, status, pivots;
     unsigned long long hash;
+    bool box;
   };
   const Case cases[] = {
       {40, LEMKE_PIVOT_TEXTBOOK, LEMKE_RESET_FAILED, 109, 17986719180748878522ull},
@@ -167,18 +177,22 @@ TEST(LusolLemkeRuns, PivotSequencesArePinned) {
       {40, LEMKE_PIVOT_EXPAND, LEMKE_SOLVED, 1093, 10281256665067849354ull},
       {40, LEMKE_PIVOT_ADAPTIVE, LEMKE_SOLVED, 1093, 10281256665067849354ull},
       {70, LEMKE_PIVOT_EXPAND, LEMKE_PIVOT_LIMIT, 3000, 16672734632030765731ull},
+      {40, LEMKE_PIVOT_TEXTBOOK, LEMKE_SOLVED, 325, 5773860936736161659ull, true},
+      {40, LEMKE_PIVOT_EXPAND, LEMKE_SOLVED, 325, 16892220026485135310ull, true},
+      {70, LEMKE_PIVOT_DEVEX, LEMKE_SOLVED, 841, 8759121794016297381ull, true},
   };
   for (const Case &c : cases) {
-    SCOPED_TRACE("k " + std::to_string(c.k) + ", pivot type " + std::to_string(c.pivotType));
-    const LemkeResult run = LemkeRun(c.k, 3000, 0, Basis_LUSOL, c.pivotType);
+    SCOPED_TRACE("k " + std::to_string(c.k) + ", pivot type " + std::to_string(c.pivotType) +
+                 (c.box ? ", upper bound" : ""));
+    const LemkeResult run = LemkeRun(c.k, 3000, 0, Basis_LUSOL, c.pivotType, c.box);
     unsigned long long xHash = 14695981039346656037ull;
     for (double v : run.x) {
       unsigned long long bits;
       std::memcpy(&bits, &v, sizeof bits);
       xHash = (xHash ^ bits) * 1099511628211ull;
     }
-    std::printf("{%d, %d, %d, %d, %lluull}, x hash %llu\n", c.k, c.pivotType, run.status, run.pivots,
-                run.check.pivotHash, xHash);
+    std::printf("{%d, %d, %d, %d, %lluull, %d}, x hash %llu\n", c.k, c.pivotType, run.status, run.pivots,
+                run.check.pivotHash, c.box, xHash);
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.pivots, c.pivots);
     EXPECT_EQ(run.check.pivotHash, c.hash);
