@@ -109,19 +109,23 @@ extern "C" void Postsolve_SolveRow(MCP *mcp, int i) {
   // nearer: read at its lower end while it sits at its upper one, x_h would
   // let x_i give F_h the sign of the lower end, and once the records below
   // widen that end x_h lies at its upper end alone with F_h of the wrong
-  // sign.  Where that reading leaves the rows disagreeing, the end is not
-  // decided by the position: x_h is read at the end whose sign F_h already
-  // has, and failing that not at all (until a record widens one end, either
-  // sign of F_h solves its row); disagreeing rows would otherwise move x_i
-  // to a midpoint that solves none of them.
+  // sign.  Where that reading fails (the rows disagree, or x_i would have to
+  // leave its own bound against the sign of F_i), the end is not decided by
+  // the position: x_h is read at the end whose sign F_h already has, and
+  // failing that not at all (until a record widens one end, either sign of
+  // F_h solves its row).  When every reading fails, the first stands.
+  const double fi = F[i - 1];
   double lower, upper;
   const int narrowRows = SolveRowRange(mcp, i, NARROW_NEARER_END, &lower, &upper);
-  if (narrowRows > 0 && upper < lower - tol) {
+  auto fails = [&](double lo, double up) {
+    return up < lo - tol || (fi > tol && lo > L[i - 1] + tol) || (fi < -tol && up < U[i - 1] - tol);
+  };
+  if (narrowRows > 0 && fails(lower, upper)) {
     const NarrowReading retry[2] = {NARROW_SIGN_OF_F, NARROW_UNREAD};
     for (int k = 0; k < 2; k++) {
       double lo, up;
       SolveRowRange(mcp, i, retry[k], &lo, &up);
-      if (!(up < lo - tol)) {
+      if (!fails(lo, up)) {
         lower = lo;
         upper = up;
         break;
@@ -134,7 +138,6 @@ extern "C" void Postsolve_SolveRow(MCP *mcp, int i) {
     m = L[i - 1] > m ? L[i - 1] : fmin(U[i - 1], m);
     lower = upper = m;
   }
-  const double fi = F[i - 1];
   if (fi > tol) {
     if (lower <= -inf)
       Warning("Error during postsolve: problem infeasible.\n");

@@ -75,9 +75,10 @@ INSTANTIATE_TEST_SUITE_P(
 // F_y = A x - b), their data consistent to 1e-10 only, reduced from random
 // cases of the property test.  The implied pass leaves a multiplier in a
 // range narrower than the tolerance; the postsolve's re-solve of a row
-// variable read it at the end it is nearer, where its F had the other sign,
-// and moved the row variable off its own solution (lifted residuals 32.7
-// and 1.15 with presolve_implied).
+// variable read it at the end it is nearer, where its F had the other sign:
+// the rows then disagreed and the row variable went to their midpoint (a
+// and b, lifted residuals 32.7 and 1.15 with presolve_implied), or the row
+// variable left its bound against the sign of its own F (c, 0.19).
 struct LiftCase {
   const char *name;
   int n;
@@ -108,6 +109,16 @@ const LiftCase kLiftCases[] = {
      {{1, 7, 4.0},   {1, 8, -2.75},  {2, 8, 0.625},   {3, 6, 2.25},   {4, 6, -1.5},   {4, 7, 1.25},
       {4, 8, 3.875}, {5, 7, -2.125}, {5, 8, 3.375},   {6, 3, -2.25},  {6, 4, 1.5},    {7, 1, -4.0},
       {7, 4, -1.25}, {7, 5, 2.125},  {8, 1, 2.75},    {8, 2, -0.625}, {8, 4, -3.875}, {8, 5, -3.375}}},
+    {"narrow_range_c",
+     9,
+     {-kInf, 2.0, -kInf, 1.375, -kInf, -kInf, -1.125, -kInf, 0.0},
+     {kInf, kInf, kInf, kInf, kInf, kInf, kInf, 2.0, kInf},
+     {5.1249999999678, 6.546875000023, -6.5156249999956, 2.6250000000511, 0.9472656250799,
+      4.2187499999427, 9.3984374999989, -8.2812499999876, -6.8124999999995},
+     {{1, 4, -1.5},  {1, 6, 1.875},  {1, 8, -1.125}, {2, 4, 3.0},    {2, 5, 2.0},    {2, 7, 0.125},
+      {2, 8, -2.875}, {2, 9, -3.5},  {3, 5, -1.875}, {3, 7, -2.5},   {4, 1, 1.5},    {4, 2, -3.0},
+      {5, 2, -2.0},  {5, 3, 1.875},  {6, 1, -1.875}, {7, 2, -0.125}, {7, 3, 2.5},    {8, 1, 1.125},
+      {8, 2, 2.875}, {9, 2, 3.5}}},
 };
 
 class PresolveLiftTest : public ::testing::TestWithParam<LiftCase> {};
