@@ -37,9 +37,21 @@ extern "C" void Postsolve_SetVariable(MCP *mcp, int c, double v) {
   for (int p = first; p < first + length; p++) F[row[p - 1] - 1] += value[p - 1] * (v - xOld);
 }
 
-extern "C" void Postsolve_SolveRow(MCP *mcp, int i) {
+// How a row h whose variable lies within the tolerance of both ends of its
+// range (a range narrower than the tolerance, left by tightened bounds) is
+// read by the re-solve of a row variable.
+enum NarrowReading {
+  NARROW_NEARER_END,  // at the end x_h is nearer (the lower one on a tie)
+  NARROW_SIGN_OF_F,   // at the end whose sign F_h has (nearer end when F_h = 0)
+  NARROW_UNREAD       // not at all: either sign of F_h solves the row for now
+};
+
+// The range [*lower, *upper] of x_i within which every row h through column
+// i keeps the sign its variable needs (F_h below tol counts as 0), starting
+// from the bounds of i, with narrow ranges read as `narrow` says.  Returns
+// the number of rows with a narrow range.
+static int SolveRowRange(MCP *mcp, int i, NarrowReading narrow, double *lowerOut, double *upperOut) {
   const double tol = GeneralOptions[OPT_CONVERGENCE_TOLERANCE].doubleValue;
-  const double inf = Presolve_Infinity();
   const double *L = DenseVector_Array(mcp->L);
   const double *U = DenseVector_Array(mcp->U);
   const double *X = DenseVector_Array(mcp->X);
@@ -49,25 +61,21 @@ extern "C" void Postsolve_SolveRow(MCP *mcp, int i) {
   const double *value = DenseVector_Array(SparseMatrix_GetDataArray(J));
   const int first = IDenseVector_Value(SparseMatrix_GetColArray(J), i);
   const int length = IDenseVector_Value(SparseMatrix_GetLenArray(J), i);
-
   double lower = L[i - 1], upper = U[i - 1];
   const double t = X[i - 1];
-  // Each row h through column i bounds x_i by the sign its variable needs.
+  int narrowRows = 0;
   for (int p = first; p < first + length; p++) {
     const int h = row[p - 1];
     const double a = value[p - 1];
     if (L[h - 1] == U[h - 1] || !(fabs(a) > 1e-10)) continue;
     const double f = fabs(F[h - 1]) < tol ? 0.0 : F[h - 1];
     const double w = t - f / a;  // x_i at which F_h vanishes
-    // Tightened bounds can leave a range narrower than tol, so that x_h
-    // lies within tol of both ends: it is read at the end it is nearer (the
-    // lower one on a tie).  Read at its lower end while it sits at its upper
-    // one, x_h would let x_i give F_h the sign of the lower end; once the
-    // records below widen that end, x_h lies at its upper end alone with F_h
-    // of the wrong sign, and re-solving one row variable at a time does not
-    // take that back.
     bool atLower = X[h - 1] <= L[h - 1] + tol;
-    if (atLower && X[h - 1] >= U[h - 1] - tol) atLower = X[h - 1] - L[h - 1] <= U[h - 1] - X[h - 1];
+    if (atLower && X[h - 1] >= U[h - 1] - tol) {
+      narrowRows++;
+      if (narrow == NARROW_UNREAD) continue;
+      atLower = narrow == NARROW_SIGN_OF_F && f != 0.0 ? f > 0 : X[h - 1] - L[h - 1] <= U[h - 1] - X[h - 1];
+    }
     if (atLower) {
       // F_h must stay >= 0.
       if (a > 0)
@@ -85,13 +93,51 @@ extern "C" void Postsolve_SolveRow(MCP *mcp, int i) {
       upper = fmin(upper, w);
     }
   }
+  *lowerOut = lower;
+  *upperOut = upper;
+  return narrowRows;
+}
+
+extern "C" void Postsolve_SolveRow(MCP *mcp, int i) {
+  const double tol = GeneralOptions[OPT_CONVERGENCE_TOLERANCE].doubleValue;
+  const double inf = Presolve_Infinity();
+  const double *L = DenseVector_Array(mcp->L);
+  const double *U = DenseVector_Array(mcp->U);
+  const double *F = DenseVector_Array(Evaluation_GetF(mcp->evaluation));
+  // Tightened bounds can leave a range narrower than tol, so that x_h lies
+  // within tol of both ends.  Such a row is first read at the end x_h is
+  // nearer: read at its lower end while it sits at its upper one, x_h would
+  // let x_i give F_h the sign of the lower end, and once the records below
+  // widen that end x_h lies at its upper end alone with F_h of the wrong
+  // sign.  Where that reading fails (the rows disagree, or x_i would have to
+  // leave its own bound against the sign of F_i), the end is not decided by
+  // the position: x_h is read at the end whose sign F_h already has, and
+  // failing that not at all (until a record widens one end, either sign of
+  // F_h solves its row).  When every reading fails, the first stands.
+  const double fi = F[i - 1];
+  double lower, upper;
+  const int narrowRows = SolveRowRange(mcp, i, NARROW_NEARER_END, &lower, &upper);
+  auto fails = [&](double lo, double up) {
+    return up < lo - tol || (fi > tol && lo > L[i - 1] + tol) || (fi < -tol && up < U[i - 1] - tol);
+  };
+  if (narrowRows > 0 && fails(lower, upper)) {
+    const NarrowReading retry[2] = {NARROW_SIGN_OF_F, NARROW_UNREAD};
+    for (int k = 0; k < 2; k++) {
+      double lo, up;
+      SolveRowRange(mcp, i, retry[k], &lo, &up);
+      if (!fails(lo, up)) {
+        lower = lo;
+        upper = up;
+        break;
+      }
+    }
+  }
   if (upper < lower - tol) {
     // The rows disagree: take the midpoint, within the bounds.
     double m = (lower + upper) / 2;
     m = L[i - 1] > m ? L[i - 1] : fmin(U[i - 1], m);
     lower = upper = m;
   }
-  const double fi = F[i - 1];
   if (fi > tol) {
     if (lower <= -inf)
       Warning("Error during postsolve: problem infeasible.\n");

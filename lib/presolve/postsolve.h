@@ -44,7 +44,11 @@ void Postsolve_Undo(MCP *mcp);
 void Postsolve_SetVariable(MCP *mcp, int c, double v);
 
 /* Re-solves variable i from the rows of its column at the current X and F
-   (tolerance `convergence_tolerance`), then sets it by the sign of F_i. */
+   (tolerance `convergence_tolerance`), then sets it by the sign of F_i.  A
+   row whose variable lies within the tolerance of both ends of its range is
+   read at the nearer end, or, where that leaves the rows disagreeing or
+   x_i off its own bound against the sign of F_i, at the end whose sign its
+   F has, or not at all. */
 void Postsolve_SolveRow(MCP *mcp, int i);
 
 TOLMIR_END_C

@@ -139,11 +139,12 @@ Case RandomLcp(Random &r, bool noisy) {
   return c;
 }
 
-// The optimality system of a random LP in m rows and k columns: variables
+// The optimality system of a random LP in m rows and k columns (each at
+// most maxSize): variables
 // (x, y) with F_x = c - A'y and F_y = A x - b, the rows of each kind of
 // mixed sense (free variables give equalities, bounds inequalities).
-Case RandomLp(Random &r, bool noisy) {
-  const int k = r.Int(1, 4), m = r.Int(1, 4), n = k + m;
+Case RandomLp(Random &r, bool noisy, int maxSize) {
+  const int k = r.Int(1, maxSize), m = r.Int(1, maxSize), n = k + m;
   Case c = Empty(n, "LP", noisy);
   const int density = r.Int(30, 80);
   for (int i = 0; i < m; i++)
@@ -198,15 +199,15 @@ bool LiftFailed(const ChildSolve &s) {
          !(s.code == 1 && s.residual <= kTolerance);
 }
 
-TEST(PresolveProperty, RandomProblemsWithKnownSolutions) {
-  int count = 60;
+// Solves `count` problems (TOLMIR_PRESOLVE_PROPERTY_COUNT when set) drawn
+// by make (seed, generator) in every mode and checks and counts them.
+void RunProperty(int count, Case (*make)(int seed, Random &r)) {
   if (const char *env = std::getenv("TOLMIR_PRESOLVE_PROPERTY_COUNT")) count = std::atoi(env);
   Counts counts[3];
   int referenceFailed = 0;
   for (int seed = 1; seed <= count; seed++) {
     Random r(static_cast<uint64_t>(seed));
-    const int family = seed % 4;
-    const Case c = family < 2 ? RandomLcp(r, family == 1) : RandomLp(r, family == 3);
+    const Case c = make(seed, r);
     ASSERT_LE(presolve_test::MinMapResidual(c.p, c.solution), 1e-9) << "generator, seed " << seed;
     const ChildSolve reference = SolveInChild(c.p, {"presolve no"}, 20.0);
     const bool referenceSolved =
@@ -239,7 +240,11 @@ TEST(PresolveProperty, RandomProblemsWithKnownSolutions) {
       }
       // A lift that falls short must end with the honest code (a false
       // success is caught above); such cases are counted.
-      if (LiftFailed(s)) k.liftFailures++;
+      if (LiftFailed(s)) {
+        k.liftFailures++;
+        std::printf("lift short: %s, %s, seed %d, code %d, residual %.3g\n", kModes[m].name, c.kind.c_str(),
+                    seed, s.code, s.residual);
+      }
       // Counted, not required: a correct reduction can leave a working
       // problem that the solver itself fails on (with an honest code).
       if (referenceSolved && !(s.code == 1 && s.residual <= kTolerance)) k.worse++;
@@ -254,6 +259,21 @@ TEST(PresolveProperty, RandomProblemsWithKnownSolutions) {
         kModes[m].name, k.solved, k.exits, k.hangs, k.falseSuccess, k.infeasible, k.liftFailures,
         k.worse);
   }
+}
+
+TEST(PresolveProperty, RandomProblemsWithKnownSolutions) {
+  RunProperty(60, [](int seed, Random &r) {
+    const int family = seed % 4;
+    return family < 2 ? RandomLcp(r, family == 1) : RandomLp(r, family == 3, 4);
+  });
+}
+
+// LPs of up to 14 rows and columns, exact and consistent to 1e-10: longer
+// chains of implied bounds and forcing rows, whose undo re-solves row
+// variables while other multipliers sit in ranges narrower than the
+// tolerance.
+TEST(PresolveProperty, LargerLinearPrograms) {
+  RunProperty(30, [](int seed, Random &r) { return RandomLp(r, seed % 2 == 1, 14); });
 }
 
 }  // namespace
