@@ -38,11 +38,12 @@ int FixAt(const Pass &s, int k, double value, const char *label) {
 }
 
 // F_k = c at every solution: c > 0 puts k at its lower bound, c < 0 at its
-// upper one.  Returns 0 when c is zero within zt (nothing settled), 13
-// when c has no clear sign (the pair is left alone).
-int Settle(const Pass &s, const PresolveView &v, int k, double c) {
+// upper one.  c is a difference of terms of magnitudes adding up to scale.
+// Returns 0 when c is zero within zt (nothing settled), 13 when c has no
+// clear sign (the pair is left alone).
+int Settle(const Pass &s, const PresolveView &v, int k, double c, double scale) {
   const double zt = Presolve_ZeroTolerance();
-  if (Presolve_SignUnclear(c)) return TERMINATION_CONTINUE;
+  if (Presolve_SignUnclearOf(c, scale)) return TERMINATION_CONTINUE;
   if (c > zt) return FixAt(s, k, v.L[k - 1], "DuplicateRow Lower");
   if (c < -zt) return FixAt(s, k, v.U[k - 1], "DuplicateRow Upper");
   return 0;
@@ -163,22 +164,23 @@ static int DuplicateRowCheck(const Pass &s, int i, double ai, double bi, int j, 
     ShowRows(mcp, rows, 2);
   }
   const double cj = bj - aj * bi / ai, ci = bi - ai * bj / aj;
+  const double cjScale = fabs(bj) + fabs(aj * bi / ai), ciScale = fabs(bi) + fabs(ai * bj / aj);
   double coefI, coefJ;
   int status;
   if (IsFree(v, i)) {
-    if ((status = Settle(s, v, j, cj)) != 0) return status;
+    if ((status = Settle(s, v, j, cj, cjScale)) != 0) return status;
     if (v.colCount[j - 1] == 0) return FixAt(s, j, Mid(v, j), "DuplicateRow ZeroCol");
     if (!IsFree(v, j)) {
       if (!DuplicateColumnPair(mcp, i, &coefI, j, &coefJ)) return NoteRows(mcp, j);
       return FixAt(s, j, Mid(v, j), "DuplicateRow DupCol");
     }
-    if ((status = Settle(s, v, i, ci)) != 0) return status;
+    if ((status = Settle(s, v, i, ci, ciScale)) != 0) return status;
     if (v.colCount[i - 1] == 0) return FixAt(s, i, Mid(v, i), "DuplicateRow ZeroCol");
     if (!DuplicateColumnPair(mcp, i, &coefI, j, &coefJ)) return NoteRows(mcp, j);
     return FixAt(s, j, Mid(v, j), "DuplicateRow DupCol");
   }
   if (IsFree(v, j)) {
-    if ((status = Settle(s, v, i, ci)) != 0) return status;
+    if ((status = Settle(s, v, i, ci, ciScale)) != 0) return status;
     if (v.colCount[i - 1] == 0) return FixAt(s, i, Mid(v, i), "DuplicateRow ZeroCol");
     if (!DuplicateColumnPair(mcp, i, &coefI, j, &coefJ)) return NoteRows(mcp, i);
     return FixAt(s, i, Mid(v, i), "DuplicateRow DupCol");

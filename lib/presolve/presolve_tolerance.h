@@ -52,6 +52,16 @@ static inline int Presolve_SignUnclear(double v) {
   return fabs(v) > zerotol && fabs(v) <= PRESOLVE_SIGN_TOLERANCE;
 }
 
+/* The same for a value computed as a difference of terms whose magnitudes
+   add up to scale (a row constant carried through an elimination): its
+   sign is unclear within PRESOLVE_SIGN_TOLERANCE relative to the terms,
+   since their rounding and the data's inexactness grow with them. */
+static inline int Presolve_SignUnclearOf(double v, double scale) {
+  const double zerotol = PresolveOptions[OPT_PRESOLVE_ZERO_TOLERANCE].doubleValue;
+  const double band = PRESOLVE_SIGN_TOLERANCE * (scale > 1.0 ? scale : 1.0);
+  return fabs(v) > zerotol && fabs(v) <= band;
+}
+
 /* Verdicts of the tolerance policy above. */
 enum { PRESOLVE_ACCEPT = 0, PRESOLVE_DECLINE = 1, PRESOLVE_REJECT = 2 };
 

@@ -79,6 +79,12 @@ INSTANTIATE_TEST_SUITE_P(
 // the rows then disagreed and the row variable went to their midpoint (a
 // and b, lifted residuals 32.7 and 1.15 with presolve_implied), or the row
 // variable left its bound against the sign of its own F (c, 0.19).
+// Case d is not a lift: two rows in x1 alone, one of them an equation of a
+// free variable, are duplicates; the constant of the inequality row where
+// the equation holds is 0 in the model but -1.7e-9 as computed (the data's
+// 1e-10 carried through earlier fixings), and its sign fixed x1 at the
+// wrong bound, so that the equation row became "Force Row Zero Infeasible"
+// (code 9 in every mode).
 struct LiftCase {
   const char *name;
   int n;
@@ -119,6 +125,16 @@ const LiftCase kLiftCases[] = {
       {2, 8, -2.875}, {2, 9, -3.5},  {3, 5, -1.875}, {3, 7, -2.5},   {4, 1, 1.5},    {4, 2, -3.0},
       {5, 2, -2.0},  {5, 3, 1.875},  {6, 1, -1.875}, {7, 2, -0.125}, {7, 3, 2.5},    {8, 1, 1.125},
       {8, 2, 2.875}, {9, 2, 3.5}}},
+    {"duplicate_row_carried_constant",
+     7,
+     {-kInf, -1.75, 1.5, 0.0, -1.875, -kInf, -kInf},
+     {-1.75, -0.625, 1.5, 0.0, 0.25, kInf, kInf},
+     {-11.375000000071701, 9.8749999999178009, -11.1250000000888, 5.4374999999081002,
+      -1.0937499999761, 11.0468749999309, -1.7343750000652001},
+     {{1, 1, -3.5},  {1, 4, -0.625}, {2, 2, 4.0},    {2, 4, 0.375},  {3, 3, 3.625},
+      {3, 6, 3.25},  {4, 1, -1.125}, {4, 2, 3.625},  {4, 4, -1.75},  {5, 2, -2.125},
+      {6, 1, 3.125}, {6, 2, 3.375},  {6, 3, -1.25},  {6, 7, -2.625}, {7, 2, 0.75},
+      {7, 3, 2.25},  {7, 7, 0.125}}},
 };
 
 class PresolveLiftTest : public ::testing::TestWithParam<LiftCase> {};

@@ -14,7 +14,8 @@
 // solves and the solve with it does not.
 //
 // The problem count is small in CI; TOLMIR_PRESOLVE_PROPERTY_COUNT sets it
-// for a large run (the counts are printed).
+// for a large run (the counts are printed), and TOLMIR_PRESOLVE_PROPERTY_FIRST
+// the first seed (to run one case again: the seed and a count of 1).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -203,9 +204,11 @@ bool LiftFailed(const ChildSolve &s) {
 // by make (seed, generator) in every mode and checks and counts them.
 void RunProperty(int count, Case (*make)(int seed, Random &r)) {
   if (const char *env = std::getenv("TOLMIR_PRESOLVE_PROPERTY_COUNT")) count = std::atoi(env);
+  int first = 1;
+  if (const char *env = std::getenv("TOLMIR_PRESOLVE_PROPERTY_FIRST")) first = std::atoi(env);
   Counts counts[3];
   int referenceFailed = 0;
-  for (int seed = 1; seed <= count; seed++) {
+  for (int seed = first; seed < first + count; seed++) {
     Random r(static_cast<uint64_t>(seed));
     const Case c = make(seed, r);
     ASSERT_LE(presolve_test::MinMapResidual(c.p, c.solution), 1e-9) << "generator, seed " << seed;
