@@ -46,21 +46,18 @@ static inline double Presolve_FeasibilityTolerance(void) {
    rest on its sign is declined. */
 #define PRESOLVE_SIGN_TOLERANCE 1e-9
 
-/* v is beyond `zerotol` from 0 but within PRESOLVE_SIGN_TOLERANCE. */
-static inline int Presolve_SignUnclear(double v) {
-  const double zerotol = PresolveOptions[OPT_PRESOLVE_ZERO_TOLERANCE].doubleValue;
-  return fabs(v) > zerotol && fabs(v) <= PRESOLVE_SIGN_TOLERANCE;
-}
-
-/* The same for a value computed as a difference of terms whose magnitudes
-   add up to scale (a row constant carried through an elimination): its
-   sign is unclear within PRESOLVE_SIGN_TOLERANCE relative to the terms,
-   since their rounding and the data's inexactness grow with them. */
+/* v is beyond `zerotol` from 0 but within PRESOLVE_SIGN_TOLERANCE times
+   max(1, scale).  scale is the sum of the magnitudes of the terms v is the
+   difference of, for a value computed through an elimination (a row
+   constant carried through it): its rounding and the data's inexactness
+   grow with those terms.  Presolve_SignUnclear is the test of a value read
+   directly from the data (scale 1). */
 static inline int Presolve_SignUnclearOf(double v, double scale) {
   const double zerotol = PresolveOptions[OPT_PRESOLVE_ZERO_TOLERANCE].doubleValue;
   const double band = PRESOLVE_SIGN_TOLERANCE * (scale > 1.0 ? scale : 1.0);
   return fabs(v) > zerotol && fabs(v) <= band;
 }
+static inline int Presolve_SignUnclear(double v) { return Presolve_SignUnclearOf(v, 1.0); }
 
 /* Verdicts of the tolerance policy above. */
 enum { PRESOLVE_ACCEPT = 0, PRESOLVE_DECLINE = 1, PRESOLVE_REJECT = 2 };
