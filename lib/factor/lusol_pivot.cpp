@@ -20,7 +20,7 @@ inline bool Candidate(const LusolReal &a, int lc, int lc1, int len, double amax,
   if (lc == lc1) {
     *aij = amax;
     double other = 0.0;
-    for (int l = lc1 + 1; l <= lc1 + len - 1; l++) other = fmax(other, fabs(a(l)));
+    for (int l = lc1 + 1; l <= lc1 + len - 1; l++) other = LusolMaxMagnitude(other, fabs(a(l)));
     *cmax = other / amax;
     return true;
   }

@@ -115,7 +115,7 @@ extern "C" void lu7add(int *m_, int *n_, int *jadd_, double *v_, int *lena_, int
     }
     lr2++;
     a(lr2) = v(i);
-    written = fmax(written, fabs(v(i)));
+    written = LusolMaxMagnitude(written, fabs(v(i)));
     indr(lr2) = jadd;
     lenr(i) = leni + 1;
     lenU++;

@@ -88,13 +88,15 @@ extern "C" void lu7for(int *m_, int *n_, int *kfirst_, int *klast_, int *lena_, 
 
       const int kend = klast < n ? klast : n;
       for (int k = kbegin; k <= kend; k++) {
-        LusolCheckInterrupt();
         jfirst = iq(k);
         const int lfirst = locc(jfirst);
         if (lfirst == 0 || k == klast) {
           swappd = false;
           continue;
         }
+        // Checked at each elimination step: the positions the row has no
+        // element in cost a test each and are passed without one.
+        LusolCheckInterrupt();
         const double wj = a(lfirst);
 
         // The candidate pivot row iv: eliminate with it or interchange it
@@ -141,7 +143,7 @@ extern "C" void lu7for(int *m_, int *n_, int *kfirst_, int *klast_, int *lena_, 
             const int lw = locc(jv);
             if (lw > 0) {
               a(lw) += amult * a(lv);
-              written = fmax(written, fabs(a(lw)));
+              written = LusolMaxMagnitude(written, fabs(a(lw)));
               if (fabs(a(lw)) <= small) deleteElement(lw, jv);
             } else {
               // Fill: append at the end of row iw, moving the row to the
@@ -162,7 +164,7 @@ extern "C" void lu7for(int *m_, int *n_, int *kfirst_, int *klast_, int *lena_, 
               }
               l2++;
               a(l2) = amult * a(lv);
-              written = fmax(written, fabs(a(l2)));
+              written = LusolMaxMagnitude(written, fabs(a(l2)));
               indr(l2) = jv;
               locc(jv) = l2;
               lenw++;

@@ -184,6 +184,36 @@ TEST_F(LusolInterrupt, SolveAndUpdateLeaveThroughTheJump) {
   EXPECT_EQ(inform, -99);
 }
 
+// The forward sweep of an update checks at its elimination steps (the
+// positions the spike row has no element in are passed without a check):
+// an interrupt raised at the last check of an undisturbed update leaves
+// the update through the jump.
+TEST_F(LusolInterrupt, UpdateSweepLeavesThroughTheJump) {
+  const Matrix A = lusol_test::RandomSparse(200, 0.02, 11);
+  Factorization quiet(200, 200, 60000);
+  ASSERT_EQ(quiet.factor(A), 0);
+  // The first column in pivot order takes a dense column: its spike row
+  // needs eliminating against most of the rows after it.
+  std::vector<double> dense(200, 1.0);
+  script = ScriptedInterrupt();
+  const int lenL = quiet.lu(LUSOL_IP_LENL);
+  ASSERT_EQ(quiet.replace(quiet.iq[0], dense, 1), 0);
+  const long checks = script.calls;
+  const long eliminations = quiet.lu(LUSOL_IP_LENL) - lenL;
+  ASSERT_GT(eliminations, 0);
+  EXPECT_GT(checks, 2) << "entry, L solve and the sweep's steps";
+
+  Factorization F(200, 200, 60000);
+  ASSERT_EQ(F.factor(A), 0);
+  script = ScriptedInterrupt();
+  script.raiseAt = checks;
+  Interrupt_SetJump(&jumpBuffer);
+  const int value = tolmir_test::JumpValueOf(&jumpBuffer, [&] { F.replace(F.iq[0], dense, 1); });
+  EXPECT_EQ(value, 1);
+  EXPECT_EQ(script.calls, checks);
+  Interrupt_SetJump(nullptr);
+}
+
 // A factorization asks the deadline on every INTERRUPT_DEADLINE_STRIDE-th
 // check and leaves by the jump, with its own value, at the first question
 // answered "passed"; the record can be factored afresh afterwards.
