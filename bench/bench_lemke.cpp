@@ -19,9 +19,17 @@
 // not count) and one factorization of that basis (one_factor_ms).
 // pivot_vs_solve is seconds_per_pivot over one solve and
 // basis_pivot_vs_solve the basis method's share of a pivot over one solve
-// (a pivot makes two solves and one replacement; the replacements that
-// refactor make up the rest).  refactorizations counts the replacements
-// that refactored (factorization_update_limit ones included).
+// (a pivot makes one solve and one replacement; the replacements that
+// refactor are followed by a solve for the basic values), split into
+// refactor_vs_solve (the replacements that refactored), update_vs_solve
+// (the others) and solves_vs_solve (every solve of the run), each per pivot
+// over one solve.  A run of 2000 pivots ends right after a refactorization
+// at the default update limit, so one solve is a solve with fresh factors:
+// the run's solves, made with up to 49 updates stored, cost more.
+// refactorizations counts the replacements that refactored in one run
+// (factorization_update_limit ones included).  The figures quoted are the
+// medians of --benchmark_repetitions=5, since one run's reference solve can
+// fall into a moment of load on a shared machine.
 //
 // Arguments: n, pivot cap, method (0 the built-in LU, 1 umfpack), check.
 // With check 1 every solve of the run is checked against the basis matrix
@@ -71,6 +79,7 @@ struct Checked {
   double worst = 0.0;
   int refactorizations = 0;
   double solveSeconds = 0.0, umfpackSeconds = 0.0;  // check runs: over all solves
+  double refactorSeconds = 0.0, updateSeconds = 0.0;  // replacements that refactored, or not
   std::vector<double> scratch;
 };
 Checked checked;
@@ -86,7 +95,10 @@ int CheckedFactor(void *o, SparseMatrix *J, IDenseVector *basis) {
 int CheckedReplace(void *o, SparseMatrix *J, IDenseVector *basis, int position) {
   checked.J = J;
   checked.basis = basis;
+  const auto r0 = std::chrono::steady_clock::now();
   const int status = checked.inner->replace(o, J, basis, position);
+  const double dt = std::chrono::duration<double>(std::chrono::steady_clock::now() - r0).count();
+  (status == 1 ? checked.refactorSeconds : checked.updateSeconds) += dt;
   checked.refactorizations += status == 1;
   return status;
 }
@@ -113,8 +125,13 @@ int CheckedNumSingular(void *o) { return checked.inner->num_singular(o); }
 void CheckedGetSingular(void *o, int k, int *row, int *position) {
   checked.inner->get_singular(o, k, row, position);
 }
-// Counts only (no residuals).
-int CountingSolve(void *o, DenseVector *x, DenseVector *rhs) { return checked.inner->solve(o, x, rhs); }
+// Times only (no residuals).
+int CountingSolve(void *o, DenseVector *x, DenseVector *rhs) {
+  const auto t0 = std::chrono::steady_clock::now();
+  const int status = checked.inner->solve(o, x, rhs);
+  checked.solveSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  return status;
+}
 Basis_Interface checkedInterface = {CheckedCreate,  CheckedDestroy, CheckedSize,
                                     CheckedFactor,  CheckedReplace, CheckedSolve,
                                     nullptr,        CheckedNumSingular, CheckedGetSingular,
@@ -217,7 +234,14 @@ void BM_LemkeObstacle(benchmark::State &state) {
     state.counters["pivot_vs_solve"] = seconds / pivots / solveSeconds;
     state.counters["basis_pivot_vs_solve"] = basisSeconds / pivots / solveSeconds;
   }
-  state.counters["refactorizations"] = checked.refactorizations;
+  state.counters["refactorizations"] =
+      benchmark::Counter(checked.refactorizations, benchmark::Counter::kAvgIterations);
+  if (solveSeconds > 0.0 && pivots > 0) {
+    // The basis method's share split up, per pivot in units of one solve.
+    state.counters["refactor_vs_solve"] = checked.refactorSeconds / pivots / solveSeconds;
+    state.counters["update_vs_solve"] = checked.updateSeconds / pivots / solveSeconds;
+    state.counters["solves_vs_solve"] = checked.solveSeconds / pivots / solveSeconds;
+  }
   if (check) state.counters["worst_residual"] = checked.worst;
   if (checked.umfpackSeconds > 0.0)
     state.counters["run_solve_vs_umfpack"] = checked.solveSeconds / checked.umfpackSeconds;
