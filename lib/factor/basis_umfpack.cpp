@@ -80,15 +80,20 @@ void AllocateColumnArrays(UMFPACK_Method *obj) {
   obj->singularRows = AllocateArray<int>(obj->maxN);
   obj->singularPositions = AllocateArray<int>(obj->maxN);
   obj->rowMarks = AllocateArray<int>(obj->maxN);
+  obj->rowSlot = AllocateArray<int>(obj->maxN);
+  obj->slotRow = AllocateArray<int>(obj->maxN);
+  obj->permutedRhs = AllocateArray<double>(obj->maxN);
 }
 
 void FreeColumnArrays(UMFPACK_Method *obj) {
-  void *arrays[] = {obj->Ap, obj->P,  obj->Q, obj->Dx, obj->Rs, obj->columnOk, obj->singularRows,
-                    obj->singularPositions, obj->rowMarks};
+  void *arrays[] = {obj->Ap,      obj->P,           obj->Q,
+                    obj->Dx,      obj->Rs,          obj->columnOk,
+                    obj->singularRows, obj->singularPositions, obj->rowMarks,
+                    obj->rowSlot, obj->slotRow,     obj->permutedRhs};
   for (void *p : arrays) FreeArray(p);
   obj->Ap = obj->P = obj->Q = obj->columnOk = obj->singularRows = obj->singularPositions =
-      obj->rowMarks = nullptr;
-  obj->Dx = obj->Rs = nullptr;
+      obj->rowMarks = obj->rowSlot = obj->slotRow = nullptr;
+  obj->Dx = obj->Rs = obj->permutedRhs = nullptr;
 }
 
 void AllocateEntryArrays(UMFPACK_Method *obj) {
@@ -118,7 +123,7 @@ void PrintMatrix(const UMFPACK_Method *obj) {
   Output_Printf(OUTPUT_LOG, "cols = %5d\n", obj->n);
   for (int j = 1; j <= obj->n; ++j)
     for (int p = obj->Ap[j - 1]; p < obj->Ap[j]; ++p)
-      Output_Printf(OUTPUT_LOG, "(%5d,%5d) = %e\n", obj->Ai[p] + 1, j, obj->Ax[p]);
+      Output_Printf(OUTPUT_LOG, "(%5d,%5d) = %e\n", obj->slotRow[obj->Ai[p]] + 1, j, obj->Ax[p]);
 }
 
 // A column is dependent when its pivot is below factorization_pivot_tolerance.
@@ -144,7 +149,7 @@ void BuildRepairList(UMFPACK_Method *obj) {
   }
   for (int r = 0; r < n; ++r) marks[r] = 0;
   for (int i = 0; i < n; ++i)
-    if (ok[obj->Q[i]] > 0) marks[obj->P[i]] = 1;
+    if (ok[obj->Q[i]] > 0) marks[obj->slotRow[obj->P[i]]] = 1;
   obj->listCount = Basis_PairDependentColumns(n, n, DependentColumn, ok, marks, obj->singularRows,
                                               obj->singularPositions);
   obj->listMade = 1;
@@ -283,6 +288,55 @@ void UMFPACK_Size(void *object, int m, int n, int nnz) {
 
 namespace {
 
+// Relabels the rows of the basis so that as many columns as possible have
+// an entry on the diagonal: a column with one entry claims that entry's
+// row, then every other column, in basis order, the row of its largest
+// entry among the rows not yet claimed; the positions left over take the
+// rows left over in increasing order.  Bases of complementarity problems
+// hold slack columns and columns of a Jacobian whose diagonal dominates in
+// arbitrary positions; with the diagonal in place what remains after
+// UMFPACK's singletons is (nearly) a principal submatrix of the Jacobian,
+// which UMFPACK orders by its symmetric strategy, with much less fill on
+// grid problems than its column ordering of the unrelabelled matrix.
+// The relabelling changes neither the solutions nor the pivots' sizes.
+void AssignRowSlots(UMFPACK_Method *obj, SparseMatrix *J, IDenseVector *basis) {
+  const int n = obj->n;
+  const int *cols = IDenseVector_Array(basis);
+  const int *start = IDenseVector_Array(SparseMatrix_GetColArray(J));
+  const int *length = IDenseVector_Array(SparseMatrix_GetLenArray(J));
+  const int *rows = IDenseVector_Array(SparseMatrix_GetRowArray(J));
+  const double *values = DenseVector_Array(SparseMatrix_GetDataArray(J));
+  int *rowSlot = obj->rowSlot, *slotRow = obj->slotRow;
+  for (int r = 0; r < n; ++r) rowSlot[r] = slotRow[r] = -1;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int j = 0; j < n; ++j) {
+      const int c = cols[j] - 1;
+      if ((length[c] == 1) != (pass == 0) || slotRow[j] >= 0) continue;
+      int best = -1;
+      double big = -1.0;
+      for (int t = start[c] - 1; t < start[c] - 1 + length[c]; ++t) {
+        const int r = rows[t] - 1;
+        if (r < 0 || r >= n || rowSlot[r] >= 0) continue;
+        const double size = fabs(values[t]);
+        if (size > big) {
+          big = size;
+          best = r;
+        }
+      }
+      if (best < 0) continue;
+      rowSlot[best] = j;
+      slotRow[j] = best;
+    }
+  }
+  int r = 0;
+  for (int j = 0; j < n; ++j) {
+    if (slotRow[j] >= 0) continue;
+    while (rowSlot[r] >= 0) ++r;
+    rowSlot[r] = j;
+    slotRow[j] = r;
+  }
+}
+
 // Factor without forgetting the tolerances kept from earlier factorizations.
 int Refactor(UMFPACK_Method *obj, SparseMatrix *J, IDenseVector *basis) {
   obj->listMade = 0;
@@ -312,6 +366,7 @@ int Refactor(UMFPACK_Method *obj, SparseMatrix *J, IDenseVector *basis) {
   }
   obj->m = m;
   obj->n = n;
+  AssignRowSlots(obj, J, basis);
 
   int k = 0;
   for (int j = 1; j <= n; ++j) {
@@ -324,7 +379,9 @@ int Refactor(UMFPACK_Method *obj, SparseMatrix *J, IDenseVector *basis) {
       Error("Factorization: basis column %d has %d entries, more than the %d the method holds.\n",
             j, len, obj->maxM);
     for (int t = 0; t < len; ++t) {
-      obj->sortBuffer[t].row = rows[start[c] - 1 + t] - 1;
+      // Rows past the basis's size (which UMFPACK refuses) keep their number.
+      const int r = rows[start[c] - 1 + t] - 1;
+      obj->sortBuffer[t].row = r >= 0 && r < n ? obj->rowSlot[r] : r;
       obj->sortBuffer[t].value = values[start[c] - 1 + t];
     }
     qsort(obj->sortBuffer, (size_t)len, sizeof(UMFPACK_SortEntry), UMFPACK_CompareInt);
@@ -420,9 +477,11 @@ int UMFPACK_Solve(void *object, DenseVector *x, DenseVector *rhs) {
   UMFPACK_Method *obj = static_cast<UMFPACK_Method *>(object);
   DenseVector_SetDimension(x, obj->n);
   const int threads = BlasThreads_Single(obj->library.handle);
+  const double *b = DenseVector_Array(rhs);
+  for (int r = 0; r < obj->n; ++r) obj->permutedRhs[obj->rowSlot[r]] = b[r];
   int status = Procedure<UMFPACK_SolveType>(UMFPACK_SolveProcedure)(
-      0, obj->Ap, obj->Ai, obj->Ax, obj->blu.y0, DenseVector_Array(rhs), obj->Numeric,
-      obj->Control, obj->Info);
+      0, obj->Ap, obj->Ai, obj->Ax, obj->blu.y0, obj->permutedRhs, obj->Numeric, obj->Control,
+      obj->Info);
   BlasThreads_Restore(threads);
   if (status != 0) Error("umfpack_di_solve() failed: %d\n", status);
   return BLU_Solve(&obj->blu, DenseVector_Array(x));

@@ -72,7 +72,14 @@ typedef struct UMFPACK_SortEntry {
 
 /* The method object (owned by the method; created by UMFPACK_Create).
    Array lengths: Ap maxN + 1; Ai, Ax maxNnz; sortBuffer maxM; P, Q, Dx,
-   Rs, columnOk, singularRows, singularPositions, rowMarks maxN. */
+   Rs, columnOk, singularRows, singularPositions, rowMarks, rowSlot,
+   slotRow, permutedRhs maxN.
+
+   UMFPACK factors the basis with its rows relabelled: row r of the basis
+   is row rowSlot[r] of the matrix in Ap, Ai, Ax (slotRow is the inverse),
+   chosen so that basis column j has an entry on the diagonal wherever a
+   free row allows (see Refactor).  Solves relabel the right-hand side
+   into permutedRhs; the solution needs none. */
 typedef struct UMFPACK_Method {
   SharedLibrary library;
   BLU blu;
@@ -86,6 +93,8 @@ typedef struct UMFPACK_Method {
   int *P, *Q;
   double *Dx, *Rs;
   int *columnOk, *singularRows, *singularPositions, *rowMarks;
+  int *rowSlot, *slotRow; /* 0-based; see above */
+  double *permutedRhs;
   int m, n, nnz;
   int maxM, maxN, maxNnz;
   int listMade;  /* 1 when the repair list matches Numeric */

@@ -170,22 +170,104 @@ TEST_F(UmfpackMethod, ThreadedBlasRunsOnOneThreadDuringCallsOnly) {
 // An exactly singular basis (UMFPACK's singular-matrix warning) gives the
 // singular code; the reported positions are those whose pivot is below the
 // pivot tolerance, and the slacks of the reported rows there repair it.
+// The same with the positions reversed: the rows are the basis's own, not
+// those of the method's relabelling.
 TEST_F(UmfpackMethod, SingularBasisIsReportedAndRepairedByTheReportedPositions) {
   const int m = 6;
   const std::vector<Column> cols = RankFourColumns();
   SparseMatrix *J = MakeMatrix(m, cols);
-  std::vector<int> b = {1, 2, 3, 4, 5, 6};
-  IDenseVector *basis = MakeBasis(b);
-  Basis *handle = Basis_Create(m, m, 12);
-  ASSERT_EQ(Basis_Factor(handle, J, basis), BASIS_SINGULAR);
-  ASSERT_EQ(Basis_NumSingular(handle), 2);
-  std::vector<std::pair<int, int>> pairs = RepairPairs(handle, 2);
-  ExpectRankFourRepair(pairs);
-  UMFPACK_Method *obj = static_cast<UMFPACK_Method *>(handle->object);
-  for (const auto &p : pairs) EXPECT_EQ(obj->columnOk[p.second - 1], 0);
-  ExpectRepairedBasisSolves(handle, J, cols, m, pairs, b, basis);
-  Basis_Destroy(handle);
-  IDenseVector_Destroy(basis);
+  const std::vector<std::vector<int>> orders = {{1, 2, 3, 4, 5, 6}, {6, 5, 4, 3, 2, 1}};
+  for (const std::vector<int> &order : orders) {
+    SCOPED_TRACE(order[0]);
+    std::vector<int> b = order;
+    IDenseVector *basis = MakeBasis(b);
+    Basis *handle = Basis_Create(m, m, 12);
+    ASSERT_EQ(Basis_Factor(handle, J, basis), BASIS_SINGULAR);
+    ASSERT_EQ(Basis_NumSingular(handle), 2);
+    std::vector<std::pair<int, int>> pairs = RepairPairs(handle, 2);
+    if (order[0] == 1) {
+      ExpectRankFourRepair(pairs);
+    } else {
+      std::vector<int> rows = {pairs[0].first, pairs[1].first};
+      std::sort(rows.begin(), rows.end());
+      EXPECT_EQ(rows, (std::vector<int>{4, 6}));
+    }
+    UMFPACK_Method *obj = static_cast<UMFPACK_Method *>(handle->object);
+    for (const auto &p : pairs) EXPECT_EQ(obj->columnOk[p.second - 1], 0);
+    ExpectRepairedBasisSolves(handle, J, cols, m, pairs, b, basis);
+    Basis_Destroy(handle);
+    IDenseVector_Destroy(basis);
+  }
+  SparseMatrix_Destroy(J);
+}
+
+// Columns of [M I] for the 5-point Laplacian M on a k x k grid (z columns
+// 1..k^2, slack columns k^2 + 1 .. 2 k^2), and a complementary basis of
+// them: z_i where `structural` says so, else w_i, the positions shuffled by
+// `seed` (none for seed 0).
+std::vector<Column> GridColumns(int k) {
+  const int n = k * k;
+  std::vector<Column> cols(2 * n);
+  for (int i = 0; i < k; ++i)
+    for (int j = 0; j < k; ++j) {
+      const int c = i * k + j;
+      cols[c].push_back({c + 1, 4.0});
+      if (i > 0) cols[c].push_back({c - k + 1, -1.0});
+      if (i < k - 1) cols[c].push_back({c + k + 1, -1.0});
+      if (j > 0) cols[c].push_back({c, -1.0});
+      if (j < k - 1) cols[c].push_back({c + 2, -1.0});
+      cols[n + c].push_back({c + 1, 1.0});
+    }
+  return cols;
+}
+
+std::vector<int> GridBasis(int k, const std::vector<bool> &structural, unsigned seed) {
+  const int n = k * k;
+  std::vector<int> b(n);
+  for (int c = 0; c < n; ++c) b[c] = structural[c] ? c + 1 : n + c + 1;
+  if (seed != 0) std::shuffle(b.begin(), b.end(), std::mt19937(seed));
+  return b;
+}
+
+// Bases of complementarity problems hold their columns in any positions.
+// Wherever they stand, the method solves with the basis as placed, and its
+// factors are those of the columns on their diagonal: on a grid basis with
+// its positions shuffled they hold about as many entries as with every
+// column in the position of its own row (without the diagonal in place
+// UMFPACK orders such a basis by its unsymmetric strategy, with 20% more
+// fill here and more on larger grids).
+TEST_F(UmfpackMethod, ColumnsInAnyPositionsSolveAndFactorAsOnTheirDiagonal) {
+  const int k = 30, n = k * k;
+  const std::vector<Column> cols = GridColumns(k);
+  SparseMatrix *J = MakeMatrix(n, cols);
+  // The structural columns: a disc in the middle of the grid.
+  std::vector<bool> structural(n);
+  for (int i = 0; i < k; ++i)
+    for (int j = 0; j < k; ++j)
+      structural[i * k + j] = (i - k / 2) * (i - k / 2) + (j - k / 2) * (j - k / 2) < k * k / 6;
+  std::vector<double> r(n);
+  for (int i = 0; i < n; ++i) r[i] = std::sin(1.0 + i);
+  double aligned = 0.0;
+  for (unsigned seed : {0u, 1u, 2u}) {
+    SCOPED_TRACE(seed);
+    std::vector<int> b = GridBasis(k, structural, seed);
+    IDenseVector *basis = MakeBasis(b);
+    void *obj = UMFPACK_Create(n, n, 5 * n);
+    ASSERT_EQ(UMFPACK_Factor(obj, J, basis), 0);
+    DenseVector *x = DenseVector_Create(n), *rhs = MakeVector(r);
+    ASSERT_EQ(UMFPACK_Solve(obj, x, rhs), 0);
+    EXPECT_LT(RelativeError(std::vector<double>(x->data, x->data + n), DenseSolve(n, cols, b, r)),
+              1e-12);
+    const double entries = static_cast<UMFPACK_Method *>(obj)->factorEntries;
+    if (seed == 0)
+      aligned = entries;
+    else
+      EXPECT_LT(entries, 1.1 * aligned);
+    UMFPACK_Destroy(obj);
+    DenseVector_Destroy(x);
+    DenseVector_Destroy(rhs);
+    IDenseVector_Destroy(basis);
+  }
   SparseMatrix_Destroy(J);
 }
 
