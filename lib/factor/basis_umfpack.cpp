@@ -335,6 +335,8 @@ void AssignRowSlots(UMFPACK_Method *obj, SparseMatrix *J, IDenseVector *basis) {
     rowSlot[r] = j;
     slotRow[j] = r;
   }
+  obj->rowsInPlace = 1;
+  for (int j = 0; j < n && obj->rowsInPlace; ++j) obj->rowsInPlace = slotRow[j] == j;
 }
 
 // Factor without forgetting the tolerances kept from earlier factorizations.
@@ -477,11 +479,15 @@ int UMFPACK_Solve(void *object, DenseVector *x, DenseVector *rhs) {
   UMFPACK_Method *obj = static_cast<UMFPACK_Method *>(object);
   DenseVector_SetDimension(x, obj->n);
   const int threads = BlasThreads_Single(obj->library.handle);
+  // The right-hand side in the relabelled rows (read through slotRow: the
+  // reads of a gather overlap where the writes of a scatter would wait).
   const double *b = DenseVector_Array(rhs);
-  for (int r = 0; r < obj->n; ++r) obj->permutedRhs[obj->rowSlot[r]] = b[r];
+  if (!obj->rowsInPlace) {
+    for (int s = 0; s < obj->n; ++s) obj->permutedRhs[s] = b[obj->slotRow[s]];
+    b = obj->permutedRhs;
+  }
   int status = Procedure<UMFPACK_SolveType>(UMFPACK_SolveProcedure)(
-      0, obj->Ap, obj->Ai, obj->Ax, obj->blu.y0, obj->permutedRhs, obj->Numeric, obj->Control,
-      obj->Info);
+      0, obj->Ap, obj->Ai, obj->Ax, obj->blu.y0, b, obj->Numeric, obj->Control, obj->Info);
   BlasThreads_Restore(threads);
   if (status != 0) Error("umfpack_di_solve() failed: %d\n", status);
   return BLU_Solve(&obj->blu, DenseVector_Array(x));

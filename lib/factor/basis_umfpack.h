@@ -94,6 +94,7 @@ typedef struct UMFPACK_Method {
   double *Dx, *Rs;
   int *columnOk, *singularRows, *singularPositions, *rowMarks;
   int *rowSlot, *slotRow; /* 0-based; see above */
+  int rowsInPlace;        /* 1 when the relabelling is the identity */
   double *permutedRhs;
   int m, n, nnz;
   int maxM, maxN, maxNnz;
