@@ -72,6 +72,7 @@ void FreeRowArrays(UMFPACK_Method *obj) {
 // factors, and the repair list, have n entries.
 void AllocateColumnArrays(UMFPACK_Method *obj) {
   obj->Ap = AllocateArray<int>((int64_t)obj->maxN + 1);
+  obj->analysedAp = AllocateArray<int>((int64_t)obj->maxN + 1);
   obj->P = AllocateArray<int>(obj->maxN);
   obj->Q = AllocateArray<int>(obj->maxN);
   obj->Dx = AllocateArray<double>(obj->maxN);
@@ -86,31 +87,56 @@ void AllocateColumnArrays(UMFPACK_Method *obj) {
 }
 
 void FreeColumnArrays(UMFPACK_Method *obj) {
-  void *arrays[] = {obj->Ap,      obj->P,           obj->Q,
-                    obj->Dx,      obj->Rs,          obj->columnOk,
-                    obj->singularRows, obj->singularPositions, obj->rowMarks,
-                    obj->rowSlot, obj->slotRow,     obj->permutedRhs};
+  void *arrays[] = {obj->Ap,           obj->analysedAp,        obj->P,
+                    obj->Q,            obj->Dx,                obj->Rs,
+                    obj->columnOk,     obj->singularRows,      obj->singularPositions,
+                    obj->rowMarks,     obj->rowSlot,           obj->slotRow,
+                    obj->permutedRhs};
   for (void *p : arrays) FreeArray(p);
-  obj->Ap = obj->P = obj->Q = obj->columnOk = obj->singularRows = obj->singularPositions =
-      obj->rowMarks = obj->rowSlot = obj->slotRow = nullptr;
+  obj->Ap = obj->analysedAp = obj->P = obj->Q = obj->columnOk = obj->singularRows =
+      obj->singularPositions = obj->rowMarks = obj->rowSlot = obj->slotRow = nullptr;
   obj->Dx = obj->Rs = obj->permutedRhs = nullptr;
+  obj->analysedN = -1;  // the kept pattern is gone
 }
 
 void AllocateEntryArrays(UMFPACK_Method *obj) {
   obj->Ai = AllocateArray<int>(obj->maxNnz);
   obj->Ax = AllocateArray<double>(obj->maxNnz);
+  obj->analysedAi = AllocateArray<int>(obj->maxNnz);
 }
 
 void FreeEntryArrays(UMFPACK_Method *obj) {
   FreeArray(obj->Ai);
   FreeArray(obj->Ax);
-  obj->Ai = nullptr;
+  FreeArray(obj->analysedAi);
+  obj->Ai = obj->analysedAi = nullptr;
   obj->Ax = nullptr;
+  obj->analysedN = -1;  // the kept pattern is gone
 }
 
 void FreeSymbolic(UMFPACK_Method *obj) {
   if (obj->Symbolic != nullptr) Procedure<UMFPACK_FreeType>(UMFPACK_FreeSymbolicProcedure)(&obj->Symbolic);
   obj->Symbolic = nullptr;
+  obj->analysedN = -1;
+}
+
+// True when Symbolic was computed from the current pattern (Ap, Ai of n
+// columns and nnz entries) under the current Control.
+bool AnalysisFits(const UMFPACK_Method *obj) {
+  if (obj->Symbolic == nullptr || obj->analysedN != obj->n || obj->analysedNnz != obj->nnz)
+    return false;
+  return memcmp(obj->analysedControl, obj->Control, sizeof obj->Control) == 0 &&
+         memcmp(obj->analysedAp, obj->Ap, sizeof(int) * ((size_t)obj->n + 1)) == 0 &&
+         memcmp(obj->analysedAi, obj->Ai, sizeof(int) * (size_t)obj->nnz) == 0;
+}
+
+// Records the pattern and the controls of a successful symbolic step.
+void KeepAnalysis(UMFPACK_Method *obj) {
+  memcpy(obj->analysedControl, obj->Control, sizeof obj->Control);
+  memcpy(obj->analysedAp, obj->Ap, sizeof(int) * ((size_t)obj->n + 1));
+  memcpy(obj->analysedAi, obj->Ai, sizeof(int) * (size_t)obj->nnz);
+  obj->analysedN = obj->n;
+  obj->analysedNnz = obj->nnz;
 }
 
 void FreeNumeric(UMFPACK_Method *obj) {
@@ -230,6 +256,7 @@ void *UMFPACK_Create(int m, int n, int nnz) {
   obj->library.handle = nullptr;
   obj->library.count = 7;
   obj->library.table = kProcedures;
+  obj->analysedN = -1;
   Error_Guard(UMFPACK_Destroy, obj);
 
   const char *given =
@@ -380,23 +407,34 @@ int Refactor(UMFPACK_Method *obj, SparseMatrix *J, IDenseVector *basis) {
     if (len > obj->maxM)
       Error("Factorization: basis column %d has %d entries, more than the %d the method holds.\n",
             j, len, obj->maxM);
+    const int *columnRows = rows + (start[c] - 1);
+    const double *columnValues = values + (start[c] - 1);
+    // Columns come with ascending rows from most callers; only the others
+    // go through the sort (whose result is the same on ascending rows).
+    bool ascending = true;
     for (int t = 0; t < len; ++t) {
       // Rows past the basis's size (which UMFPACK refuses) keep their number.
-      const int r = rows[start[c] - 1 + t] - 1;
-      obj->sortBuffer[t].row = r >= 0 && r < n ? obj->rowSlot[r] : r;
-      obj->sortBuffer[t].value = values[start[c] - 1 + t];
+      const int r = columnRows[t] - 1;
+      obj->Ai[k + t] = r >= 0 && r < n ? obj->rowSlot[r] : r;
+      obj->Ax[k + t] = columnValues[t];
+      if (t > 0 && obj->Ai[k + t] < obj->Ai[k + t - 1]) ascending = false;
     }
-    qsort(obj->sortBuffer, (size_t)len, sizeof(UMFPACK_SortEntry), UMFPACK_CompareInt);
-    for (int t = 0; t < len; ++t) {
-      obj->Ai[k] = obj->sortBuffer[t].row;
-      obj->Ax[k] = obj->sortBuffer[t].value;
-      ++k;
+    if (!ascending) {
+      for (int t = 0; t < len; ++t) {
+        obj->sortBuffer[t].row = obj->Ai[k + t];
+        obj->sortBuffer[t].value = obj->Ax[k + t];
+      }
+      qsort(obj->sortBuffer, (size_t)len, sizeof(UMFPACK_SortEntry), UMFPACK_CompareInt);
+      for (int t = 0; t < len; ++t) {
+        obj->Ai[k + t] = obj->sortBuffer[t].row;
+        obj->Ax[k + t] = obj->sortBuffer[t].value;
+      }
     }
+    k += len;
   }
   obj->Ap[n] = k;
   obj->nnz = k;
 
-  FreeSymbolic(obj);
   // The tolerances of the option (UMFPACK's own for symmetric pivots), or
   // the tighter ones an earlier factorization of this run needed.
   obj->Control[UMFPACK_METHOD_PIVOT_TOLERANCE] =
@@ -412,16 +450,25 @@ int Refactor(UMFPACK_Method *obj, SparseMatrix *J, IDenseVector *basis) {
   obj->Control[UMFPACK_METHOD_REFINEMENT_STEPS] = 0;
   // UMFPACK's dense kernels run the BLAS on this thread only (see
   // blas_threads.h); the setting is put back before anything can jump.
-  int threads = BlasThreads_Single(obj->library.handle);
-  int status = Procedure<UMFPACK_SymbolicType>(UMFPACK_SymbolicProcedure)(
-      n, n, obj->Ap, obj->Ai, obj->Ax, &obj->Symbolic, obj->Control, obj->Info);
-  BlasThreads_Restore(threads);
-  if (status != 0) {
-    // The numeric factors of the previous basis go too, so that nothing
-    // describes a matrix other than the current one.
-    FreeNumeric(obj);
-    PrintMatrix(obj);
-    return 3;
+  int threads = 0;
+  int status = 0;
+  if (AnalysisFits(obj)) {
+    obj->analysesReused += 1;
+  } else {
+    FreeSymbolic(obj);
+    threads = BlasThreads_Single(obj->library.handle);
+    status = Procedure<UMFPACK_SymbolicType>(UMFPACK_SymbolicProcedure)(
+        n, n, obj->Ap, obj->Ai, obj->Ax, &obj->Symbolic, obj->Control, obj->Info);
+    BlasThreads_Restore(threads);
+    if (status != 0) {
+      // The numeric factors of the previous basis go too, so that nothing
+      // describes a matrix other than the current one.
+      FreeSymbolic(obj);
+      FreeNumeric(obj);
+      PrintMatrix(obj);
+      return 3;
+    }
+    KeepAnalysis(obj);
   }
   // Threshold pivoting bounds each elimination step, not their product: on
   // grid bases the elements grow along the grid lines until the solves are

@@ -71,9 +71,9 @@ typedef struct UMFPACK_SortEntry {
 } UMFPACK_SortEntry;
 
 /* The method object (owned by the method; created by UMFPACK_Create).
-   Array lengths: Ap maxN + 1; Ai, Ax maxNnz; sortBuffer maxM; P, Q, Dx,
-   Rs, columnOk, singularRows, singularPositions, rowMarks, rowSlot,
-   slotRow, permutedRhs maxN.
+   Array lengths: Ap, analysedAp maxN + 1; Ai, Ax, analysedAi maxNnz;
+   sortBuffer maxM; P, Q, Dx, Rs, columnOk, singularRows,
+   singularPositions, rowMarks, rowSlot, slotRow, permutedRhs maxN.
 
    UMFPACK factors the basis with its rows relabelled: row r of the basis
    is row rowSlot[r] of the matrix in Ap, Ai, Ax (slotRow is the inverse),
@@ -96,6 +96,14 @@ typedef struct UMFPACK_Method {
   int *rowSlot, *slotRow; /* 0-based; see above */
   int rowsInPlace;        /* 1 when the relabelling is the identity */
   double *permutedRhs;
+  /* The pattern and the control array Symbolic was computed from
+     (analysedN -1: none kept).  The analysis depends on nothing else (the
+     values serve UMFPACK's statistics only), so a basis with the same
+     pattern under the same controls is factored with it again. */
+  int *analysedAp, *analysedAi;
+  int analysedN, analysedNnz;
+  double analysedControl[UMFPACK_METHOD_CONTROL_LENGTH];
+  int analysesReused; /* factorizations since create that reused Symbolic */
   int m, n, nnz;
   int maxM, maxN, maxNnz;
   int listMade;  /* 1 when the repair list matches Numeric */
@@ -144,7 +152,10 @@ int UMFPACK_CompareInt(const void *a, const void *b);
    frees the numeric factors); a basis column with more entries than the
    sort buffer holds is an Error.  Factors are checked by the residual of
    one solve (UMFPACK_FACTOR_RESIDUAL_LIMIT): factors above it are made
-   again with tighter pivot tolerances (the option values stay).  Solves
+   again with tighter pivot tolerances (the option values stay).  The
+   symbolic step is skipped when the basis has the pattern and the
+   controls of the last successful one; columns whose rows are already
+   ascending are not sorted.  Solves
    make no iterative refinement steps.  Replace refactors when the Schur
    block is full or its stored columns hold as many entries as the factors
    (at least UMFPACK_METHOD_MIN_ENTRY_LIMIT; so that a solve costs about

@@ -124,6 +124,111 @@ TEST_F(UmfpackMethod, RowsGivenOutOfOrderArePassedSorted) {
   SparseMatrix_Destroy(J);
 }
 
+// A 40 x 40 basis with an unsymmetric pattern: the diagonal (dominant) and
+// a few entries per column at random rows, rows ascending; `moved` shifts
+// the first off-diagonal entry of column 7 to another row (same count).
+std::vector<Column> PatternBasis(unsigned seed, bool moved) {
+  const int n = 40;
+  std::mt19937 rng(7);  // the pattern: the same for every seed
+  std::mt19937 values(seed);
+  std::uniform_real_distribution<double> value(-1.0, 1.0);
+  std::vector<Column> cols(n);
+  for (int j = 0; j < n; ++j) {
+    std::vector<int> rows = {j + 1};
+    for (int t = 0; t < 3; ++t) rows.push_back(1 + static_cast<int>(rng() % n));
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    if (moved && j == 6) {
+      for (int &r : rows) {
+        if (r == j + 1) continue;
+        int to = r;
+        while (std::find(rows.begin(), rows.end(), to) != rows.end()) to = to % n + 1;
+        r = to;
+        break;
+      }
+      std::sort(rows.begin(), rows.end());
+    }
+    for (int r : rows) cols[j].push_back({r, r == j + 1 ? 10.0 + value(values) : value(values)});
+  }
+  return cols;
+}
+
+// ||B x - b||inf / (||B||inf ||x||inf + ||b||inf) for the columns of B.
+double RelativeResidual(const std::vector<Column> &cols, const DenseVector *x,
+                        const std::vector<double> &b) {
+  std::vector<double> r(b), rowSums(b.size(), 0.0);
+  double normX = 0.0, normB = 0.0, normR = 0.0, normM = 0.0;
+  for (size_t j = 0; j < cols.size(); ++j) {
+    normX = std::max(normX, std::fabs(x->data[j]));
+    for (const auto &e : cols[j]) {
+      r[e.first - 1] -= e.second * x->data[j];
+      rowSums[e.first - 1] += std::fabs(e.second);
+    }
+  }
+  for (size_t i = 0; i < b.size(); ++i) {
+    normB = std::max(normB, std::fabs(b[i]));
+    normR = std::max(normR, std::fabs(r[i]));
+    normM = std::max(normM, rowSums[i]);
+  }
+  return normR / (normM * normX + normB);
+}
+
+// The symbolic step is skipped only for the pattern and controls it was made
+// from, and the factors are then those a fresh analysis gives: each solve
+// is compared bit for bit with a method object that factors the same basis
+// first, and checked by its own residual.
+TEST_F(UmfpackMethod, SymbolicStepIsReusedForTheSamePatternAndControlsOnly) {
+  struct Step {
+    const char *what;
+    unsigned seed;
+    bool moved;
+    double tolerance;  // factorization_tolerance
+    int reused;        // reuses counted after the step
+  };
+  const Step steps[] = {
+      {"first basis", 1, false, 0.1, 0},
+      {"new values, same pattern", 2, false, 0.1, 1},
+      {"one entry moved", 3, true, 0.1, 1},
+      {"same pattern, other pivot tolerance", 4, true, 0.5, 1},
+      {"same pattern and tolerance again", 5, true, 0.5, 2},
+      {"the first pattern back", 6, false, 0.5, 2},
+  };
+  void *obj = UMFPACK_Create(40, 40, 200);
+  UMFPACK_Method *u = static_cast<UMFPACK_Method *>(obj);
+  IDenseVector *basis = MakeBasis([] {
+    std::vector<int> all;
+    for (int j = 1; j <= 40; ++j) all.push_back(j);
+    return all;
+  }());
+  std::vector<double> b(40);
+  for (int i = 0; i < 40; ++i) b[i] = 1.0 + 0.25 * i;
+  DenseVector *rhs = MakeVector(b);
+  DenseVector *x = DenseVector_Create(40), *fresh = DenseVector_Create(40);
+  for (const Step &step : steps) {
+    SCOPED_TRACE(step.what);
+    BasisOptions[OPT_FACTORIZATION_TOLERANCE].doubleValue = step.tolerance;
+    const std::vector<Column> cols = PatternBasis(step.seed, step.moved);
+    SparseMatrix *J = MakeMatrix(40, cols);
+    ASSERT_EQ(UMFPACK_Factor(obj, J, basis), 0);
+    EXPECT_EQ(u->analysesReused, step.reused);
+    ASSERT_EQ(UMFPACK_Solve(obj, x, rhs), 0);
+    EXPECT_LT(RelativeResidual(cols, x, b), 1e-14);
+
+    void *other = UMFPACK_Create(40, 40, 200);
+    ASSERT_EQ(UMFPACK_Factor(other, J, basis), 0);
+    EXPECT_EQ(static_cast<UMFPACK_Method *>(other)->analysesReused, 0);
+    ASSERT_EQ(UMFPACK_Solve(other, fresh, rhs), 0);
+    for (int i = 0; i < 40; ++i) EXPECT_EQ(x->data[i], fresh->data[i]) << "entry " << i;
+    UMFPACK_Destroy(other);
+    SparseMatrix_Destroy(J);
+  }
+  UMFPACK_Destroy(obj);
+  DenseVector_Destroy(x);
+  DenseVector_Destroy(fresh);
+  DenseVector_Destroy(rhs);
+  IDenseVector_Destroy(basis);
+}
+
 #if !defined(_WIN32)
 // With a threaded BLAS behind UMFPACK (OpenBLAS), the method runs it on one
 // thread during its calls and puts the caller's thread count back after
