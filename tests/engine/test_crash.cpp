@@ -239,6 +239,84 @@ TEST(CrashOptions, NormalMapCrashSolves) {
   }
 }
 
+// Elastic-plastic torsion of the unit square with twist c on a k x k interior
+// grid (h = 1/(k + 1)): F(v) = s (A v - c h^2 e), A the 5-point Laplacian,
+// |v_i| <= distance of node i to the boundary, start 0.  Every scale s > 0
+// has the same solution; s = 1 is the finite-element scaling, s = 1/h^2 the
+// finite-difference one.
+NcpProblem GridTorsion(int k, double c, double s) {
+  const int n = k * k;
+  const double h = 1.0 / (k + 1);
+  NcpProblem p;
+  p.name = "grid torsion";
+  p.n = n;
+  for (int j = 1; j <= k; ++j) {
+    for (int i = 1; i <= k; ++i) {
+      const double d = std::min(std::min(i * h, 1.0 - i * h), std::min(j * h, 1.0 - j * h));
+      p.lower.push_back(-d);
+      p.upper.push_back(d);
+    }
+  }
+  p.function = [k, c, h, s](const double *v, double *f) {
+    for (int j = 0; j < k; ++j) {
+      for (int i = 0; i < k; ++i) {
+        const int q = j * k + i;
+        double a = 4.0 * v[q];
+        if (i > 0) a -= v[q - 1];
+        if (i + 1 < k) a -= v[q + 1];
+        if (j > 0) a -= v[q - k];
+        if (j + 1 < k) a -= v[q + k];
+        f[q] = s * (a - c * h * h);
+      }
+    }
+    return 0;
+  };
+  p.jacobian = [k, n, s](const double *, std::vector<double> &J) {
+    J.assign(static_cast<size_t>(n) * n, 0.0);
+    for (int q = 0; q < n; ++q) {
+      const int i = q % k, j = q / k;
+      J[static_cast<size_t>(q) * n + q] = 4.0 * s;
+      if (i > 0) J[static_cast<size_t>(q - 1) * n + q] = -s;
+      if (i + 1 < k) J[static_cast<size_t>(q + 1) * n + q] = -s;
+      if (j > 0) J[static_cast<size_t>(q - k) * n + q] = -s;
+      if (j + 1 < k) J[static_cast<size_t>(q + k) * n + q] = -s;
+    }
+    return 0;
+  };
+  p.starts = {std::vector<double>(n, 0.0)};
+  return p;
+}
+
+// The projected Newton crash with the normal-map merit does not depend on the
+// scale of F: the free set, the reduced Newton direction and the arc are the
+// same, and its step test compares residuals that all scale alike.  So on
+// torsion with twist 10 it takes the same steps in the finite-element and the
+// finite-difference scaling (1/h^2 = 256, exact in floating point) and solves
+// both by itself.  The Fischer-Burmeister merit mixes distances to the bounds
+// with values of F and has no such invariance (in the finite-difference
+// scaling its crash stalls on this problem and leaves it to Lemke's method).
+TEST(CrashScaling, NormalMapMeritCrashIgnoresTheScaleOfF) {
+  const int k = 15;
+  const double scales[] = {1.0, 256.0};
+  std::vector<SolveOutcome> outcomes;
+  for (double s : scales) {
+    SCOPED_TRACE("scale " + std::to_string(s));
+    const NcpProblem p = GridTorsion(k, 10.0, s);
+    outcomes.push_back(SolveNcp(p, p.starts[0],
+                                Set({"crash_searchtype arc", "crash_merit_function normal"})));
+    const SolveOutcome &o = outcomes.back();
+    EXPECT_EQ(o.code, TERMINATION_SOLVED);
+    EXPECT_GT(o.info.crashIterations, 1);
+    EXPECT_EQ(o.info.majorIterations, 0);  // the crash point solves it
+    // Min-map residual of F / s, the scale-free one.
+    const NcpProblem unit = GridTorsion(k, 10.0, 1.0);
+    EXPECT_LT(tolmir_test::NaturalResidual(unit, o.x.data()), 1e-12);
+  }
+  EXPECT_EQ(outcomes[0].info.crashIterations, outcomes[1].info.crashIterations);
+  EXPECT_EQ(outcomes[0].info.functionEvaluations, outcomes[1].info.functionEvaluations);
+  for (int i = 0; i < k * k; ++i) EXPECT_NEAR(outcomes[0].x[i], outcomes[1].x[i], 1e-12) << i;
+}
+
 // ---- Reduced Newton direction and the proximal term ------------------------
 
 // A basis method that reports every factorization as singular (or as
