@@ -143,13 +143,14 @@ std::vector<Setting> g_settings;
 std::vector<std::string> g_settingTexts;  // owns the texts g_settings points to
 
 // The README's settings for large problems: the arc crash with UMFPACK and
-// room for its iterations, and room for Lemke's pivots where the crash
+// room for its iterations, judged by the normal-map merit (which does not
+// depend on the scale of F), and room for Lemke's pivots where the crash
 // leaves it thousands of them (minor_iteration_limit for one Lemke run,
 // cumulative_iteration_limit for all of them).
 const Setting kLargeSettings = {"tolmir, large settings",
                                 {"crash_searchtype arc", "factorization_method umfpack",
-                                 "crash_iteration_limit 500", "minor_iteration_limit 100000",
-                                 "cumulative_iteration_limit 1000000"}};
+                                 "crash_iteration_limit 500", "crash_merit_function normal",
+                                 "minor_iteration_limit 100000", "cumulative_iteration_limit 1000000"}};
 // The scalable families besides: the settings for large problems.
 const std::vector<Setting> kLargeProblemSettings = {
     {"tolmir, crash arc", {"crash_searchtype arc"}},
@@ -896,8 +897,8 @@ int main(int argc, char **argv) {
      << "DIVERGED_USER); on the scalable families also with the settings for "
      << "large problems: \"tolmir, crash arc\" adds crash_searchtype arc, \"tolmir, crash arc, umfpack\" "
      << "also factorization_method umfpack, \"..., crash limit 500\" also crash_iteration_limit 500, "
-     << "\"tolmir, large settings\" (the README's) also minor_iteration_limit 100000 and "
-     << "cumulative_iteration_limit 1000000. The parameter variants of torsion (twist c) and the obstacle "
+     << "\"tolmir, large settings\" (the README's) also crash_merit_function normal, "
+     << "minor_iteration_limit 100000 and cumulative_iteration_limit 1000000. The parameter variants of torsion (twist c) and the obstacle "
      << "(force f), fd_ for F in finite-difference scaling (times 1/(hx hy)), have the default and the "
      << "large-settings rows only (at n = 10^5, run on their own with --variants 316, the latter only). Load average (1, 5, 15 min) at the start " << loadStart
      << ", at the end " << LoadAverage() << ".\n\n";
