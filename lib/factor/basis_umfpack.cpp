@@ -83,6 +83,7 @@ void AllocateColumnArrays(UMFPACK_Method *obj) {
   obj->rowMarks = AllocateArray<int>(obj->maxN);
   obj->rowSlot = AllocateArray<int>(obj->maxN);
   obj->slotRow = AllocateArray<int>(obj->maxN);
+  obj->movedSlots = AllocateArray<int>(obj->maxN);
   obj->permutedRhs = AllocateArray<double>(obj->maxN);
 }
 
@@ -91,10 +92,11 @@ void FreeColumnArrays(UMFPACK_Method *obj) {
                     obj->Q,            obj->Dx,                obj->Rs,
                     obj->columnOk,     obj->singularRows,      obj->singularPositions,
                     obj->rowMarks,     obj->rowSlot,           obj->slotRow,
-                    obj->permutedRhs};
+                    obj->movedSlots,   obj->permutedRhs};
   for (void *p : arrays) FreeArray(p);
   obj->Ap = obj->analysedAp = obj->P = obj->Q = obj->columnOk = obj->singularRows =
-      obj->singularPositions = obj->rowMarks = obj->rowSlot = obj->slotRow = nullptr;
+      obj->singularPositions = obj->rowMarks = obj->rowSlot = obj->slotRow = obj->movedSlots =
+          nullptr;
   obj->Dx = obj->Rs = obj->permutedRhs = nullptr;
   obj->analysedN = -1;  // the kept pattern is gone
 }
@@ -362,9 +364,16 @@ void AssignRowSlots(UMFPACK_Method *obj, SparseMatrix *J, IDenseVector *basis) {
     rowSlot[r] = j;
     slotRow[j] = r;
   }
-  obj->rowsInPlace = 1;
-  for (int j = 0; j < n && obj->rowsInPlace; ++j) obj->rowsInPlace = slotRow[j] == j;
+  // The slots whose row moved: a solve copies the right-hand side and
+  // fetches only these.
+  int moved = 0;
+  for (int j = 0; j < n; ++j)
+    if (slotRow[j] != j) obj->movedSlots[moved++] = j;
+  obj->movedCount = moved;
 }
+
+// Columns up to this length are sorted by insertion, longer ones by qsort.
+const int kInsertionSortLength = 32;
 
 // Factor without forgetting the tolerances kept from earlier factorizations.
 int Refactor(UMFPACK_Method *obj, SparseMatrix *J, IDenseVector *basis) {
@@ -419,7 +428,23 @@ int Refactor(UMFPACK_Method *obj, SparseMatrix *J, IDenseVector *basis) {
       obj->Ax[k + t] = columnValues[t];
       if (t > 0 && obj->Ai[k + t] < obj->Ai[k + t - 1]) ascending = false;
     }
-    if (!ascending) {
+    if (!ascending && len <= kInsertionSortLength) {
+      // Short columns (a Jacobian column with a relabelled row or two) are
+      // sorted in place by insertion.
+      int *ai = obj->Ai + k;
+      double *ax = obj->Ax + k;
+      for (int t = 1; t < len; ++t) {
+        const int row = ai[t];
+        const double value = ax[t];
+        int u = t;
+        for (; u > 0 && ai[u - 1] > row; --u) {
+          ai[u] = ai[u - 1];
+          ax[u] = ax[u - 1];
+        }
+        ai[u] = row;
+        ax[u] = value;
+      }
+    } else if (!ascending) {
       for (int t = 0; t < len; ++t) {
         obj->sortBuffer[t].row = obj->Ai[k + t];
         obj->sortBuffer[t].value = obj->Ax[k + t];
@@ -526,11 +551,16 @@ int UMFPACK_Solve(void *object, DenseVector *x, DenseVector *rhs) {
   UMFPACK_Method *obj = static_cast<UMFPACK_Method *>(object);
   DenseVector_SetDimension(x, obj->n);
   const int threads = BlasThreads_Single(obj->library.handle);
-  // The right-hand side in the relabelled rows (read through slotRow: the
-  // reads of a gather overlap where the writes of a scatter would wait).
+  // The right-hand side in the relabelled rows: copied, then the moved
+  // slots fetched from their rows (Lemke's bases move a few thousand rows
+  // of 10^5); no copy when nothing moved (the crash's systems).
   const double *b = DenseVector_Array(rhs);
-  if (!obj->rowsInPlace) {
-    for (int s = 0; s < obj->n; ++s) obj->permutedRhs[s] = b[obj->slotRow[s]];
+  if (obj->movedCount > 0) {
+    memcpy(obj->permutedRhs, b, sizeof(double) * static_cast<size_t>(obj->n));
+    for (int t = 0; t < obj->movedCount; ++t) {
+      const int slot = obj->movedSlots[t];
+      obj->permutedRhs[slot] = b[obj->slotRow[slot]];
+    }
     b = obj->permutedRhs;
   }
   int status = Procedure<UMFPACK_SolveType>(UMFPACK_SolveProcedure)(

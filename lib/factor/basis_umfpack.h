@@ -73,7 +73,8 @@ typedef struct UMFPACK_SortEntry {
 /* The method object (owned by the method; created by UMFPACK_Create).
    Array lengths: Ap, analysedAp maxN + 1; Ai, Ax, analysedAi maxNnz;
    sortBuffer maxM; P, Q, Dx, Rs, columnOk, singularRows,
-   singularPositions, rowMarks, rowSlot, slotRow, permutedRhs maxN.
+   singularPositions, rowMarks, rowSlot, slotRow, movedSlots, permutedRhs
+   maxN.
 
    UMFPACK factors the basis with its rows relabelled: row r of the basis
    is row rowSlot[r] of the matrix in Ap, Ai, Ax (slotRow is the inverse),
@@ -94,7 +95,8 @@ typedef struct UMFPACK_Method {
   double *Dx, *Rs;
   int *columnOk, *singularRows, *singularPositions, *rowMarks;
   int *rowSlot, *slotRow; /* 0-based; see above */
-  int rowsInPlace;        /* 1 when the relabelling is the identity */
+  int *movedSlots;        /* the slots s with slotRow[s] != s, movedCount of them */
+  int movedCount;
   double *permutedRhs;
   /* The pattern and the control array Symbolic was computed from
      (analysedN -1: none kept).  The analysis depends on nothing else (the
