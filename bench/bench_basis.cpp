@@ -24,6 +24,9 @@
 // must agree with), so that the cost of the check is read from the
 // difference of the two rows.
 //
+// BM_UmfpackSamePattern: the umfpack method factoring a basis of the same
+// pattern again, against a first factorization of that pattern (see there).
+//
 //   bench_basis --benchmark_filter=/20000
 #include <benchmark/benchmark.h>
 
@@ -246,6 +249,52 @@ BENCHMARK(BM_GridLusol)
     ->Args({100000, 1})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GridUmfpack)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The umfpack method factoring the same basis again, as the crash's retries
+// with a larger proximal term and repeated factorizations of one basis do:
+// two bases of the obstacle LCP, the Laplacian's columns (A) and the same
+// with the first point's column replaced by its unit column (B), factored
+// in the order A, A, B, B.  The first factorization of each pattern
+// analyses it, the second reuses the analysis.  Counters: the milliseconds
+// of a factorization of each kind and reused_vs_fresh, their ratio.
+void BM_UmfpackSamePattern(benchmark::State &state) {
+  Grid g(static_cast<int>(state.range(0)));
+  const int n = g.n;
+  Options *options = Options_Create();
+  Options_Default(options);
+  if (Options_Set(options, "factorization_method umfpack") != 0) {
+    state.SkipWithError("factorization_method rejected");
+    Options_Destroy(options);
+    return;
+  }
+  std::vector<int> laplacian, unit;
+  for (int p = 1; p <= n; ++p) laplacian.push_back(n + p);
+  unit = laplacian;
+  unit[0] = 1;
+  IDenseVector *basis = IDenseVector_Create(n);
+  Basis *handle = Basis_Create(n, n, SparseMatrix_GetNonzeros(g.J));
+  double freshMs = 0.0, reusedMs = 0.0;
+  for (auto _ : state) {
+    for (const std::vector<int> *b : {&laplacian, &unit}) {
+      for (int again = 0; again < 2; ++again) {
+        std::copy(b->begin(), b->end(), IDenseVector_Array(basis));
+        IDenseVector_SetDimension(basis, n);
+        const auto t0 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(Basis_Factor(handle, g.J, basis));
+        (again ? reusedMs : freshMs) += Milliseconds(t0);
+      }
+    }
+  }
+  state.counters["n"] = n;
+  const auto perFactorization = benchmark::Counter::kAvgIterations;
+  state.counters["fresh_ms"] = benchmark::Counter(freshMs / 2.0, perFactorization);
+  state.counters["reused_ms"] = benchmark::Counter(reusedMs / 2.0, perFactorization);
+  state.counters["reused_vs_fresh"] = freshMs > 0.0 ? reusedMs / freshMs : 0.0;
+  Basis_Destroy(handle);
+  IDenseVector_Destroy(basis);
+  Options_Destroy(options);
+}
+BENCHMARK(BM_UmfpackSamePattern)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_Dense(benchmark::State &state) { FactorReplaceSolve(state, "dense", nullptr); }
 void BM_Lusol(benchmark::State &state) { FactorReplaceSolve(state, "lusol", nullptr); }
