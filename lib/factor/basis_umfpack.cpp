@@ -146,12 +146,17 @@ void FreeNumeric(UMFPACK_Method *obj) {
   obj->Numeric = nullptr;
 }
 
-// The basis matrix into the log after a failed symbolic step.
+// The basis matrix into the log after a failed symbolic step, in the
+// basis's own rows (rows outside the basis's size, which UMFPACK refuses,
+// were not relabelled).
 void PrintMatrix(const UMFPACK_Method *obj) {
   Output_Printf(OUTPUT_LOG, "cols = %5d\n", obj->n);
   for (int j = 1; j <= obj->n; ++j)
-    for (int p = obj->Ap[j - 1]; p < obj->Ap[j]; ++p)
-      Output_Printf(OUTPUT_LOG, "(%5d,%5d) = %e\n", obj->slotRow[obj->Ai[p]] + 1, j, obj->Ax[p]);
+    for (int p = obj->Ap[j - 1]; p < obj->Ap[j]; ++p) {
+      const int r = obj->Ai[p];
+      const int row = r >= 0 && r < obj->n ? obj->slotRow[r] : r;
+      Output_Printf(OUTPUT_LOG, "(%5d,%5d) = %e\n", row + 1, j, obj->Ax[p]);
+    }
 }
 
 // A column is dependent when its pivot is below factorization_pivot_tolerance.

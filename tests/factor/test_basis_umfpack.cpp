@@ -394,9 +394,24 @@ TEST_F(UmfpackMethod, SymbolicFailureListsTheMatrixAndDropsTheOldFactors) {
             "(    1,    2) = -3.000000e+00\n");
   EXPECT_EQ(static_cast<UMFPACK_Method *>(obj)->Numeric, nullptr);
   UMFPACK_Destroy(obj);
+
+  // A row beyond the basis's size (three rows, two basis columns): refused
+  // too, and listed with its own number.
+  std::vector<Column> tall = {{{1, 1.0}}, {{2, 1.0}, {3, 4.0}}};
+  SparseMatrix *Jtall = MakeMatrix(3, tall);
+  obj = UMFPACK_Create(3, 2, 3);
+  CaptureOutput tallOut;
+  EXPECT_EQ(UMFPACK_Factor(obj, Jtall, basis), 3);
+  EXPECT_EQ(tallOut.log(),
+            "cols =     2\n"
+            "(    1,    1) = 1.000000e+00\n"
+            "(    2,    2) = 1.000000e+00\n"
+            "(    3,    2) = 4.000000e+00\n");
+  UMFPACK_Destroy(obj);
   IDenseVector_Destroy(basis);
   SparseMatrix_Destroy(Jgood);
   SparseMatrix_Destroy(Jbad);
+  SparseMatrix_Destroy(Jtall);
 }
 
 TEST_F(UmfpackMethod, SchurCapacityIsTheSmallerOfLimitAndBasis) {
